@@ -1,0 +1,77 @@
+#include "LumaroPrintSys3.h"
+
+#include "Catalogue.h"
+#include "Cxclasses.h"
+#include "Forms.h"
+
+namespace Lumaroprintsys3 {
+
+TLumaroPrintSys3* LumaroPrintSystem3 = nullptr;
+
+namespace {
+bool GetConnected(const Classes::TPersistent& o) { return static_cast<const TLumaroPrintSys3&>(o).Connected(); }
+
+const Classes::TPropInfo PublishedProperties[] = {
+    {"Connected", Classes::TTypeKind::tkBoolean, nullptr, nullptr,
+     [](const Classes::TPersistent& o) -> std::int64_t { return GetConnected(o); },
+     [](Classes::TPersistent& o, std::int64_t v) { static_cast<TLumaroPrintSys3&>(o).SetConnected(v != 0); },
+     true, false, 0},
+    {"Version", Classes::TTypeKind::tkString,
+     [](const Classes::TPersistent& o) { return static_cast<const TLumaroPrintSys3&>(o).Version(); },
+     [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TLumaroPrintSys3&>(o).SetVersion(v); },
+     nullptr, nullptr, true, false, 0},
+#define LUMARO_TEXT(Property, ResourceId, IniKey) Classes::FieldStringProp<&TLumaroPrintSys3::Property>(#Property),
+#include "Catalogue.def"
+};
+static_assert(std::size(PublishedProperties) == 2 + CatalogueSize);
+
+// Start-ups count down from 0 and shut-downs back up; only the edges do any work.
+int InitCount = 0;
+}  // namespace
+
+const Classes::TMetaClass& TLumaroPrintSys3::StaticClass() {
+  static const Classes::TMetaClass meta(
+      "TLumaroPrintSys3", &TComponent::StaticClass(),
+      [](Classes::TComponent* owner) -> Classes::TComponent* { return new TLumaroPrintSys3(owner); },
+      PublishedProperties);
+  return meta;
+}
+
+TLumaroPrintSys3::TLumaroPrintSys3(Classes::TComponent* owner) : TComponent(owner) {
+  for (const TCatalogueEntry& e : CatalogueEntries()) this->*e.Text = System::LoadResString(e.ResourceString);
+  FVersion = "3.0";
+}
+
+TLumaroPrintSys3::~TLumaroPrintSys3() {
+  DestroyAndLeaveOwner();
+  if (LumaroPrintSystem3 == this) LumaroPrintSystem3 = nullptr;
+}
+
+void TLumaroPrintSys3::Loaded() {
+  TComponent::Loaded();
+  if (FConnected) Connect();
+}
+
+void TLumaroPrintSys3::Connect() {
+  if (LumaroPrintSystem3 == this) return;
+  for (const TCatalogueEntry& e : CatalogueEntries()) Cxclasses::cxSetResourceString(e.ResourceString, this->*e.Text);
+}
+
+void TLumaroPrintSys3::SetConnected(bool value) {
+  FConnected = value;
+  if (value) Connect();
+}
+
+void TLumaroPrintSys3::SetVersion(const AnsiString&) {}
+
+void Initialization() {
+  if (--InitCount == -1) LumaroPrintSystem3 = new TLumaroPrintSys3(Forms::Application);
+}
+
+void Finalization() {
+  if (++InitCount == 0) {
+    delete LumaroPrintSystem3;  // its destructor clears the variable
+  }
+}
+
+}  // namespace Lumaroprintsys3

@@ -1,0 +1,93 @@
+// Unit LumaroPrintSys3: the localizer component of the printing library's texts.
+//
+// A TLumaroPrintSys3 holds its own copy of the 1096 texts listed in Catalogue.def, one public
+// AnsiString per text, named as its published property and declared in catalogue order. A new
+// component reads every text from the printing library; Connect hands all of them back, so every
+// dialog the library opens afterwards shows them. Assigning a text is plain storage: the library
+// sees it at the next Connect.
+//
+// Failures of the platform (resource strings, cxLibrary, the INI document, the file system) reach
+// the caller unchanged; nothing is rolled back: texts already set or applied stay so.
+#pragma once
+
+#include "Classes.h"
+
+namespace Inifiles {
+class TMemIniFile;
+}
+
+namespace Lumaroprintsys3 {
+
+using System::AnsiString;
+
+// The section of a translation file that holds the texts.
+inline constexpr const char* IniSection = "ExpPrintingSystem3";
+
+class TLumaroPrintSys3 : public Classes::TComponent {
+public:
+  // Reads all 1096 texts with LoadResString in catalogue order, then sets Version to "3.0";
+  // applies nothing. If a read throws, the partly built component leaves its owner and is gone.
+  explicit TLumaroPrintSys3(Classes::TComponent* owner);
+  // Leaves the owner first, then clears LumaroPrintSystem3 if it refers to this component.
+  // The texts last applied to the printing library stay in force.
+  ~TLumaroPrintSys3() override;
+
+  static const Classes::TMetaClass& StaticClass();
+  const Classes::TMetaClass& ClassType() const override { return StaticClass(); }
+
+  // Base Loaded, then Connect if Connected is true.
+  void Loaded() override;
+
+  // Applies all 1096 texts in catalogue order with cxSetResourceString, whatever Connected says;
+  // does nothing at all on the component LumaroPrintSystem3 refers to. A failure at entry k leaves
+  // entries 1..k-1 applied.
+  void Connect();
+
+  bool Connected() const noexcept { return FConnected; }
+  // Stores the value; true also calls Connect, every time.
+  void SetConnected(bool value);
+
+  // Always "3.0".
+  const AnsiString& Version() const noexcept { return FVersion; }
+  // Ignores the value.
+  void SetVersion(const AnsiString& value);
+
+  // Translation files. Each text whose key the section "ExpPrintingSystem3" holds takes that key's
+  // value; the others keep theirs. Loading never connects. A path that names no file reads as an
+  // empty document; one that cannot be read raises Classes::EFOpenError before any text changes.
+  void LoadFromFile(const AnsiString& path);
+  void LoadFromString(const AnsiString& content);
+  // Writes all 1096 texts into the file, keeping everything else it holds; the file is replaced
+  // atomically, and a failure (Classes::EFCreateError) leaves the old file as it was.
+  void SaveToFile(const AnsiString& path);
+  // A translation file holding the section with all 1096 texts in catalogue order and nothing else.
+  AnsiString SaveToString();
+
+  // The reading and writing walks over the document in FIniFile, which one of the four
+  // operations above provides; the argument is not used.
+  void Read_IniFile(const AnsiString& unused);
+  void Write_IniFile(const AnsiString& unused);
+
+private:
+  bool FConnected = false;
+  AnsiString FVersion;
+
+public:
+#define LUMARO_TEXT(Property, ResourceId, IniKey) AnsiString Property;
+#include "Catalogue.def"
+
+private:
+  // The document of the load or save operation in progress, owned by that operation.
+  Inifiles::TMemIniFile* FIniFile = nullptr;
+};
+
+// The default instance: a component owned by the application object, created when the unit
+// starts. Connect does nothing on whatever component this refers to.
+extern TLumaroPrintSys3* LumaroPrintSystem3;
+
+// Counted start-up and shut-down of the unit: the first start-up creates the default instance
+// (owned by Forms::Application), the last shut-down frees whatever LumaroPrintSystem3 refers to.
+void Initialization();
+void Finalization();
+
+}  // namespace Lumaroprintsys3

@@ -1,0 +1,99 @@
+#include "Catalogue.h"
+#include "Dxpsres.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+using namespace Lumaroprintsys3;
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+TEST(Catalogue, NameSetsAreDistinctIgnoringCase) {
+  std::set<std::string> props, ids, keys;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    EXPECT_TRUE(props.insert(Lower(e.Property)).second) << e.Property;
+    EXPECT_TRUE(ids.insert(Lower(e.ResourceIdentifier)).second) << e.ResourceIdentifier;
+    EXPECT_TRUE(keys.insert(Lower(e.IniKey)).second) << e.IniKey;
+  }
+  EXPECT_EQ(props.size(), 1096u);
+}
+
+struct TException {
+  std::size_t Position;
+  const char* Property;
+  const char* ResourceIdentifier;
+  const char* IniKey;
+};
+
+const TException Exceptions[] = {
+    {64, "Name0", "sdxName", "sdxName"},
+    {164, "ThreeDEffects", "sdx3DEffects", "sdx3DEffects"},
+    {668, "CaptionTop", "sdxTop", "sdxTop"},
+    {669, "CaptionLeft", "sdxLeft", "sdxLeft"},
+    {670, "CaptionRight", "sdxRight", "sdxRight"},
+    {671, "CaptionBottom", "sdxBottom", "sdxBottom"},
+    {682, "XOfY", "sdxOf", "sdxOf"},
+    {812, "DataToPrintDoesnotExist", "sdxDataToPrintDoesNotExist", "sdxDataToPrintDoesnotExist"},
+    {1010, "Volvo760V12Manufacturer", "sdx760V12Manufacturer", "sdx760V12Manufacturer"},
+    {1011, "Volvo760V12Model", "sdx760V12Model", "sdx760V12Model"},
+    {1012, "Volvo760V12Engine", "sdx760V12Engine", "sdx760V12Engine"},
+    {1013, "Volvo760V12Transmission", "sdx760V12Transmission", "sdx760V12Transmission"},
+    {1014, "Volvo760V12Tires", "sdx760V12Tires", "sdx760V12Tires"},
+};
+
+TEST(Catalogue, ThirteenEntriesBreakTheNamingRulesExactlyAsListed) {
+  const auto entries = CatalogueEntries();
+  for (const TException& x : Exceptions) {
+    const TCatalogueEntry& e = entries[x.Position - 1];
+    EXPECT_EQ(e.Position, x.Position);
+    EXPECT_STREQ(e.Property, x.Property);
+    EXPECT_STREQ(e.ResourceIdentifier, x.ResourceIdentifier);
+    EXPECT_STREQ(e.IniKey, x.IniKey);
+    EXPECT_STREQ(e.ResourceString->Identifier, x.ResourceIdentifier);
+  }
+}
+
+TEST(Catalogue, EveryOtherEntryFollowsTheNamingRules) {
+  std::size_t ruleBreakers = 0;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    const bool listed = std::any_of(std::begin(Exceptions), std::end(Exceptions),
+                                    [&](const TException& x) { return x.Position == e.Position; });
+    if (listed) { ++ruleBreakers; continue; }
+    EXPECT_EQ(std::string(e.ResourceIdentifier), "sdx" + std::string(e.Property)) << e.Position;
+    EXPECT_STREQ(e.IniKey, e.ResourceIdentifier) << e.Position;
+    EXPECT_STREQ(e.ResourceString->Identifier, e.ResourceIdentifier) << e.Position;
+  }
+  EXPECT_EQ(ruleBreakers, std::size(Exceptions));
+}
+
+TEST(Catalogue, PositionsRunFromBtnOKToGigaBytes) {
+  const auto entries = CatalogueEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].Position, i + 1);
+  EXPECT_STREQ(entries.front().Property, "BtnOK");
+  EXPECT_STREQ(entries.back().Property, "GigaBytes");
+}
+
+TEST(Catalogue, AreasCoverEveryEntryOnceInOrder) {
+  const auto areas = CatalogueAreas();
+  ASSERT_EQ(areas.size(), 52u);
+  std::size_t next = 1;
+  for (const TCatalogueArea& a : areas) {
+    EXPECT_EQ(a.First, next) << a.Heading;
+    EXPECT_LE(a.First, a.Last) << a.Heading;
+    next = a.Last + 1;
+  }
+  EXPECT_EQ(next, 1097u);
+  EXPECT_STREQ(areas.front().Heading, "Button captions");
+  EXPECT_EQ(areas[48].First, 1047u);  // "Levels, pagination, borders and record wrapping"
+  EXPECT_EQ(areas[48].Last, 1070u);
+}
+
+}  // namespace
