@@ -92,8 +92,8 @@ TEST(Catalogue, AreasCoverEveryEntryOnceInOrder) {
   }
   EXPECT_EQ(next, 1097u);
   EXPECT_STREQ(areas.front().Heading, "Button captions");
-  EXPECT_EQ(areas[48].First, 1047u);  // "Levels, pagination, borders and record wrapping"
-  EXPECT_EQ(areas[48].Last, 1070u);
+  EXPECT_EQ(areas[49].First, 1047u);  // "Levels, pagination, borders and record wrapping"
+  EXPECT_EQ(areas[49].Last, 1070u);
 }
 
 }  // namespace

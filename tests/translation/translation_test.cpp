@@ -1,0 +1,223 @@
+#include "Catalogue.h"
+#include "Classes.h"
+#include "Dxpsres.h"
+#include "LumaroPrintSys3.h"
+#include "PlatformRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Lumaroprintsys3 {
+struct TLumaroPrintSys3Inspector {
+  static bool HoldsDocument(const TLumaroPrintSys3& c) { return c.FIniFile != nullptr; }
+};
+}  // namespace Lumaroprintsys3
+
+using namespace Lumaroprintsys3;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+fs::path Fixture(const char* name) { return fs::path(LUMARO_TEST_DATA) / "translation" / name; }
+
+std::vector<std::string> Texts(const TLumaroPrintSys3& c) {
+  std::vector<std::string> out;
+  for (const TCatalogueEntry& e : CatalogueEntries()) out.push_back((c.*e.Text).str());
+  return out;
+}
+
+class TranslationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("lumaro-translation-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  fs::path Dir;
+  LumaroTest::TPlatformRecorder Recorder;
+};
+
+TEST_F(TranslationTest, SaveToStringOfANewComponentIsTheSectionWithEveryDefaultInOrder) {
+  TLumaroPrintSys3 c(nullptr);
+  const std::string text = c.SaveToString().str();
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "[ExpPrintingSystem3]\r");
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    ASSERT_TRUE(std::getline(lines, line)) << e.Property;
+    const std::string& value = (c.*e.Text).str();
+    const bool plain = value.find_first_of("\r\n") == std::string::npos && !value.empty() &&
+                       value.front() != ' ' && value.back() != ' ';
+    if (plain) EXPECT_EQ(line, std::string(e.IniKey) + "=" + value + "\r");
+    else EXPECT_EQ(line.rfind(std::string(e.IniKey) + "=", 0), 0u) << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line));
+  EXPECT_NE(text.find("\r\nsdxDataToPrintDoesnotExist="), std::string::npos);
+  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+}
+
+TEST_F(TranslationTest, EveryTextComesBackFromASaveAndALoadByteForByte) {
+  TLumaroPrintSys3 a(nullptr);
+  const auto entries = CatalogueEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string t;
+    switch (i % 6) {
+      case 0: t = std::string(1, static_cast<char>(i % 256)) + "x" + static_cast<char>((i * 7) % 256); break;
+      case 1: t = "Copy of "; break;
+      case 2: t = "  both ends  "; break;
+      case 3: t = "x\r\n[Other]\r\ny=1"; break;
+      case 4: t = "\"quoted\""; break;
+      default: t = "back\\slash \\n not a break; = ; #"; break;
+    }
+    a.*entries[i].Text = t;
+  }
+  a.BtnOK = "";
+  a.GigaBytes = std::string("\0\xff\r", 3);
+  for (int byte = 0; byte < 256; ++byte) a.BtnCancel += std::string(1, static_cast<char>(byte));
+
+  const fs::path file = Dir / "all.ini";
+  a.SaveToFile(file.string());
+  TLumaroPrintSys3 viaFile(nullptr), viaString(nullptr);
+  viaFile.LoadFromFile(file.string());
+  viaString.LoadFromString(a.SaveToString());
+  EXPECT_EQ(Texts(viaFile), Texts(a));
+  EXPECT_EQ(Texts(viaString), Texts(a));
+}
+
+TEST_F(TranslationTest, LoadingChangesOnlyTheTextsOfKeysPresent) {
+  struct TCase {
+    const char* Fixture;
+    std::vector<std::pair<AnsiString TLumaroPrintSys3::*, std::string>> Changed;
+  };
+  const TCase cases[] = {
+      {"empty-btnok.ini", {{&TLumaroPrintSys3::BtnOK, ""}}},
+      {"other-section.ini", {}},
+      {"foreign.ini", {{&TLumaroPrintSys3::BtnOK, "Jawohl"}, {&TLumaroPrintSys3::BtnCancel, "Abbrechen"}}},
+  };
+  for (const TCase& k : cases) {
+    TLumaroPrintSys3 fresh(nullptr), c(nullptr);
+    c.LoadFromFile(Fixture(k.Fixture).string());
+    for (const auto& [field, value] : k.Changed) {
+      EXPECT_EQ(c.*field, value) << k.Fixture;
+      fresh.*field = value;
+    }
+    EXPECT_EQ(Texts(c), Texts(fresh)) << k.Fixture;
+  }
+}
+
+TEST_F(TranslationTest, NothingToReadChangesNoTextAndRaisesNothing) {
+  TLumaroPrintSys3 fresh(nullptr), c(nullptr);
+  c.LoadFromString("");
+  c.LoadFromString("garbage\r\n\x01\x02 no section at all\r\n=\r\n[\r\n");
+  c.LoadFromFile((Dir / "no-such-file.ini").string());
+  WriteBytes(Dir / "empty.ini", "");
+  c.LoadFromFile((Dir / "empty.ini").string());
+  EXPECT_EQ(Texts(c), Texts(fresh));
+  EXPECT_FALSE(fs::exists(Dir / "no-such-file.ini"));
+}
+
+TEST_F(TranslationTest, LoadingNeverConnectsNorTouchesConnectedOrVersion) {
+  TLumaroPrintSys3 c(nullptr);
+  c.SetConnected(true);
+  const AnsiString shown = Dxpsres::ShownText(Dxpsres::sdxBtnOK);
+  Recorder.Clear();
+  c.LoadFromFile(Fixture("foreign.ini").string());
+  c.LoadFromString("[ExpPrintingSystem3]\r\nsdxBtnHelp=Hilfe\r\n");
+  EXPECT_TRUE(Recorder.Sets.empty());
+  EXPECT_TRUE(c.Connected());
+  EXPECT_EQ(c.Version(), "3.0");
+  EXPECT_EQ(Dxpsres::ShownText(Dxpsres::sdxBtnOK), shown);
+  c.Connect();
+  EXPECT_EQ(Dxpsres::ShownText(Dxpsres::sdxBtnOK), "Jawohl");
+  EXPECT_EQ(Dxpsres::ShownText(Dxpsres::sdxBtnHelp), "Hilfe");
+}
+
+TEST_F(TranslationTest, SaveToANewFileWritesTheWholeTranslation) {
+  TLumaroPrintSys3 c(nullptr);
+  c.BtnOK = "Jawohl";
+  const fs::path file = Dir / "new.ini";
+  c.SaveToFile(file.string());
+  EXPECT_EQ(ReadBytes(file), c.SaveToString().str());
+}
+
+TEST_F(TranslationTest, SaveIntoAnExistingFileKeepsEveryForeignByte) {
+  const fs::path file = Dir / "foreign.ini";
+  fs::copy_file(Fixture("foreign.ini"), file);
+  const std::string before = ReadBytes(file);
+  TLumaroPrintSys3 c(nullptr);
+  c.LoadFromFile(file.string());
+  c.BtnOK = "OK!";
+  c.SaveToFile(file.string());
+  const std::string after = ReadBytes(file);
+
+  // Every line but the changed one is still there, byte for byte and in its order.
+  std::size_t at = 0;
+  for (const char* kept : {"; Translation for the order entry application\r\n[Application]\r\nTitle=Order entry\r\nVersion=2\r\n\r\n[ExpPrintingSystem3]\r\n; kept as the translator wrote it\r\n",
+                           "sdxNotACatalogueKey=keep me\r\n  sdxBtnCancel  =  Abbrechen\r\n",
+                           "[Other]\r\nsdxBtnHelp=not read from here\r\nbinary=\xe4\xdf\x01\xff\r\n"}) {
+    const std::size_t found = after.find(kept, at);
+    ASSERT_NE(found, std::string::npos) << kept;
+    at = found;
+  }
+  EXPECT_NE(after.find("\r\nsdxBtnOK=OK!\r\n"), std::string::npos);
+  TLumaroPrintSys3 back(nullptr);
+  back.LoadFromFile(file.string());
+  EXPECT_EQ(Texts(back), Texts(c));
+  EXPECT_EQ(back.BtnHelp, c.BtnHelp);  // the key under [Other] is still not read
+
+  // The section now holds all 1096 keys; saving the same texts again changes no byte.
+  c.SaveToFile(file.string());
+  EXPECT_EQ(ReadBytes(file), after);
+  EXPECT_GT(after.size(), before.size());
+}
+
+TEST_F(TranslationTest, UnreadablePathRaisesBeforeAnyTextChanges) {
+  TLumaroPrintSys3 fresh(nullptr), c(nullptr);
+  const fs::path folder = Dir / "a-folder.ini";
+  fs::create_directory(folder);
+  try {
+    c.LoadFromFile(folder.string());
+    FAIL() << "no exception";
+  } catch (const Classes::EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find(folder.string()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_EQ(Texts(c), Texts(fresh));
+}
+
+TEST_F(TranslationTest, FailedSaveRaisesWithThePathAndReleasesTheDocument) {
+  TLumaroPrintSys3 c(nullptr);
+  const fs::path inMissingFolder = Dir / "missing" / "x.ini";
+  EXPECT_THROW(c.SaveToFile(inMissingFolder.string()), Classes::EStreamError);
+  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_FALSE(fs::exists(inMissingFolder));
+
+  const fs::path folder = Dir / "folder.ini";
+  fs::create_directory(folder);
+  EXPECT_THROW(c.SaveToFile(folder.string()), Classes::EStreamError);
+  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+}  // namespace
