@@ -1,0 +1,281 @@
+#include "Dialogs.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+namespace Dialogs {
+
+namespace fs = std::filesystem;
+
+namespace {
+TDialogPresenter* Presenter = nullptr;
+
+char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool MatchesMask(std::string_view mask, const std::string& name) {
+  std::size_t start = 0;
+  while (start <= mask.size()) {
+    std::size_t end = mask.find(';', start);
+    if (end == std::string_view::npos) end = mask.size();
+    std::string pattern(mask.substr(start, end - start));
+    pattern.erase(0, pattern.find_first_not_of(' '));
+    pattern.erase(pattern.find_last_not_of(' ') + 1);
+    if (pattern == "*.*") pattern = "*";  // the host's "every file", extension or not
+    if (!pattern.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+AnsiString Quoted(const fs::path& p) { return AnsiString("\"") + p.string() + "\""; }
+
+}  // namespace
+
+TDialogPresenter* SetDialogPresenter(TDialogPresenter* presenter) noexcept { return std::exchange(Presenter, presenter); }
+
+TDialogPresenter* DialogPresenter() noexcept { return Presenter; }
+
+TOpenDialog::TOpenDialog(Classes::TComponent* owner) : TComponent(owner) {}
+
+// Published so that the designer and form files see a dialog's settings.
+namespace {
+AnsiString GetDefaultExt(const TOpenDialog& d) { return d.DefaultExt(); }
+AnsiString GetFilter(const TOpenDialog& d) { return d.Filter(); }
+AnsiString GetInitialDir(const TOpenDialog& d) { return d.InitialDir(); }
+AnsiString GetTitle(const TOpenDialog& d) { return d.Title(); }
+
+const Classes::TPropInfo DialogProperties[] = {
+    {"DefaultExt", Classes::TTypeKind::tkString,
+     [](const Classes::TPersistent& o) { return GetDefaultExt(static_cast<const TOpenDialog&>(o)); },
+     [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TOpenDialog&>(o).SetDefaultExt(v); }, nullptr,
+     nullptr, true, false, 0},
+    {"Filter", Classes::TTypeKind::tkString,
+     [](const Classes::TPersistent& o) { return GetFilter(static_cast<const TOpenDialog&>(o)); },
+     [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TOpenDialog&>(o).SetFilter(v); }, nullptr, nullptr,
+     true, false, 0},
+    {"FilterIndex", Classes::TTypeKind::tkInteger, nullptr, nullptr,
+     [](const Classes::TPersistent& o) -> std::int64_t { return static_cast<const TOpenDialog&>(o).FilterIndex(); },
+     [](Classes::TPersistent& o, std::int64_t v) { static_cast<TOpenDialog&>(o).SetFilterIndex(static_cast<int>(v)); },
+     true, true, 1},
+    {"InitialDir", Classes::TTypeKind::tkString,
+     [](const Classes::TPersistent& o) { return GetInitialDir(static_cast<const TOpenDialog&>(o)); },
+     [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TOpenDialog&>(o).SetInitialDir(v); }, nullptr,
+     nullptr, true, false, 0},
+    {"Title", Classes::TTypeKind::tkString,
+     [](const Classes::TPersistent& o) { return GetTitle(static_cast<const TOpenDialog&>(o)); },
+     [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TOpenDialog&>(o).SetTitle(v); }, nullptr, nullptr,
+     true, false, 0},
+};
+}  // namespace
+
+const Classes::TMetaClass& TOpenDialog::StaticClass() {
+  static const Classes::TMetaClass meta(
+      "TOpenDialog", &TComponent::StaticClass(),
+      [](Classes::TComponent* owner) -> Classes::TComponent* { return new TOpenDialog(owner); }, DialogProperties);
+  return meta;
+}
+
+const Classes::TMetaClass& TSaveDialog::StaticClass() {
+  static const Classes::TMetaClass meta(
+      "TSaveDialog", &TOpenDialog::StaticClass(),
+      [](Classes::TComponent* owner) -> Classes::TComponent* { return new TSaveDialog(owner); }, {});
+  return meta;
+}
+
+std::vector<TFilterEntry> TOpenDialog::Filters() const {
+  std::vector<TFilterEntry> entries;
+  std::string_view rest = FFilter;
+  while (!rest.empty()) {
+    std::size_t bar = rest.find('|');
+    if (bar == std::string_view::npos) break;  // a label without a mask
+    std::string_view label = rest.substr(0, bar);
+    rest.remove_prefix(bar + 1);
+    std::size_t next = rest.find('|');
+    std::string_view mask = rest.substr(0, next);
+    rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+    entries.push_back({AnsiString(label), AnsiString(mask)});
+  }
+  return entries;
+}
+
+std::vector<AnsiString> TOpenDialog::ListFolder(const AnsiString& folder) const {
+  const std::vector<TFilterEntry> filters = Filters();
+  const bool all = FFilterIndex < 1 || static_cast<std::size_t>(FFilterIndex) > filters.size();
+  std::vector<AnsiString> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.str(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    std::string name = it->path().filename().string();
+    if (all || MatchesMask(filters[static_cast<std::size_t>(FFilterIndex) - 1].Mask.str(), name))
+      names.emplace_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool TOpenDialog::FolderExists(const AnsiString& path, TDialogPresenter& presenter) {
+  const fs::path folder = fs::path(path.str()).parent_path();
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  presenter.Tell(*this, Quoted(folder) + ": the folder does not exist");
+  return false;
+}
+
+bool TOpenDialog::Accept(const AnsiString& path, TDialogPresenter& presenter) {
+  if (FOptions.Contains(ofPathMustExist) && !FolderExists(path, presenter)) return false;
+  std::error_code ec;
+  if (FOptions.Contains(ofFileMustExist) && !fs::is_regular_file(path.str(), ec)) {
+    presenter.Tell(*this, Quoted(path.str()) + ": the file does not exist");
+    return false;
+  }
+  return true;
+}
+
+bool TSaveDialog::Accept(const AnsiString& path, TDialogPresenter& presenter) {
+  if (Options().Contains(ofPathMustExist) && !FolderExists(path, presenter)) return false;
+  std::error_code ec;
+  if (Options().Contains(ofOverwritePrompt) && fs::exists(path.str(), ec))
+    return presenter.Confirm(*this, Quoted(path.str()) + " already exists. Replace it?");
+  return true;
+}
+
+bool TOpenDialog::Execute() {
+  TDialogPresenter* presenter = Presenter;
+  if (!presenter) throw EDialogError(AnsiString("cannot show dialog \"") + FTitle.str() + "\": no dialog presenter is installed");
+
+  std::error_code ec;
+  fs::path folder = FInitialDir.IsEmpty() ? fs::current_path(ec) : fs::absolute(FInitialDir.str(), ec);
+  FFolder = folder.lexically_normal().string();
+
+  for (;;) {
+    const TDialogAnswer answer = presenter->Ask(*this);
+    switch (answer.Kind) {
+      case TDialogAnswer::daCancel:
+        return false;
+      case TDialogAnswer::daFilterIndex:
+        if (answer.FilterIndex < 1 || static_cast<std::size_t>(answer.FilterIndex) > Filters().size())
+          presenter->Tell(*this, AnsiString("there is no filter entry ") + std::to_string(answer.FilterIndex));
+        else
+          FFilterIndex = answer.FilterIndex;
+        continue;
+      case TDialogAnswer::daFileName:
+        break;
+    }
+    if (answer.FileName.IsEmpty()) {
+      presenter->Tell(*this, "type a file name");
+      continue;
+    }
+    fs::path path = (fs::path(FFolder.str()) / answer.FileName.str()).lexically_normal();
+    if (fs::is_directory(path, ec)) {  // opening a folder
+      FFolder = path.string();
+      continue;
+    }
+    if (!FDefaultExt.IsEmpty() && !path.has_extension()) path += "." + FDefaultExt.str();
+    const AnsiString chosen = path.string();
+    if (!Accept(chosen, *presenter)) continue;
+    FFileName = chosen;
+    const std::string extension = path.extension().string();
+    const bool different = !FDefaultExt.IsEmpty() && !SameTextAscii(extension.empty() ? "" : extension.substr(1), FDefaultExt.str());
+    if (different) FOptions.Include(ofExtensionDifferent); else FOptions.Exclude(ofExtensionDifferent);
+    return true;
+  }
+}
+
+TScriptedPresenter& TScriptedPresenter::TypeName(AnsiString name) {
+  FQueue.push_back({false, false, TDialogAnswer::Name(std::move(name))});
+  return *this;
+}
+
+TScriptedPresenter& TScriptedPresenter::ChooseFilter(int index) {
+  FQueue.push_back({false, false, TDialogAnswer::Filter(index)});
+  return *this;
+}
+
+TScriptedPresenter& TScriptedPresenter::Cancel() {
+  FQueue.push_back({false, false, TDialogAnswer::Cancel()});
+  return *this;
+}
+
+TScriptedPresenter& TScriptedPresenter::Answer(bool yes) {
+  FQueue.push_back({true, yes, {}});
+  return *this;
+}
+
+TDialogAnswer TScriptedPresenter::Ask(const TOpenDialog& dialog) {
+  Shown.push_back({dialog.Title(), dialog.IsSaveDialog(), dialog.Folder(), dialog.DefaultExt(), dialog.Filter(),
+                   dialog.FilterIndex(), dialog.Options().Bits(), dialog.ListFolder(dialog.Folder())});
+  if (FQueue.empty()) return TDialogAnswer::Cancel();
+  TStep step = std::move(FQueue.front());
+  FQueue.pop_front();
+  if (step.IsConfirm)
+    throw Sysutils::Exception(AnsiString("scripted dialog \"") + dialog.Title().str() +
+                              "\" asks for a file name, but a yes/no answer is next");
+  return step.Answer;
+}
+
+void TScriptedPresenter::Tell(const TOpenDialog&, const AnsiString& message) { Messages.push_back(message); }
+
+bool TScriptedPresenter::Confirm(const TOpenDialog& dialog, const AnsiString& question) {
+  Questions.push_back(question);
+  if (FQueue.empty()) return false;
+  TStep step = std::move(FQueue.front());
+  FQueue.pop_front();
+  if (!step.IsConfirm)
+    throw Sysutils::Exception(AnsiString("scripted dialog \"") + dialog.Title().str() +
+                              "\" asks a yes/no question, but a file name answer is next");
+  return step.Yes;
+}
+
+TDialogAnswer TTerminalPresenter::Ask(const TOpenDialog& dialog) {
+  FOut << "[" << dialog.Title() << "]\n";
+  FOut << "folder: " << dialog.Folder() << "\n";
+  const std::vector<TFilterEntry> filters = dialog.Filters();
+  for (std::size_t i = 0; i < filters.size(); ++i)
+    FOut << (static_cast<int>(i) + 1 == dialog.FilterIndex() ? "  * " : "    ") << ":" << i + 1 << " "
+         << filters[i].Label << "\n";
+  const std::vector<AnsiString> names = dialog.ListFolder(dialog.Folder());
+  if (names.empty()) FOut << "  (no matching files)\n";
+  for (const AnsiString& n : names) FOut << "  " << n << "\n";
+  FOut << "file name (:N filter N, empty line or :cancel to cancel): " << std::flush;
+
+  std::string line;
+  if (!ReadLine(line)) return TDialogAnswer::Cancel();
+  if (line.empty() || line == ":cancel") return TDialogAnswer::Cancel();
+  if (line.size() > 1 && line[0] == ':' && line.find_first_not_of("0123456789", 1) == std::string::npos &&
+      line.size() < 10)
+    return TDialogAnswer::Filter(std::stoi(line.substr(1)));
+  return TDialogAnswer::Name(line);
+}
+
+bool TTerminalPresenter::ReadLine(std::string& line) {
+  if (!std::getline(FIn, line)) {
+    FOut << "\n";
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (FEcho) FOut << line << "\n";
+  return true;
+}
+
+void TTerminalPresenter::Tell(const TOpenDialog&, const AnsiString& message) { FOut << "! " << message << "\n"; }
+
+bool TTerminalPresenter::Confirm(const TOpenDialog&, const AnsiString& question) {
+  FOut << question << " (y/n) " << std::flush;
+  std::string line;
+  if (!ReadLine(line)) return false;
+  return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+}
+
+}  // namespace Dialogs
