@@ -6,13 +6,6 @@
 namespace Designintf {
 
 namespace {
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 void MarkDesigning(Classes::TComponent& component) {
   component.SetState(Classes::csDesigning, true);
   for (int i = 0; i < component.ComponentCount(); ++i) MarkDesigning(*component.Components(i));
@@ -88,7 +81,7 @@ void TDesigner::SelectByName(std::string_view name) {
     FSelection = c;
     return;
   }
-  if (!name.empty() && SameTextAscii(FForm->Name().str(), name)) {
+  if (!name.empty() && Sysutils::SameText(FForm->Name().str(), name)) {
     FSelection = FForm.get();
     return;
   }

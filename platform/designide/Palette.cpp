@@ -9,14 +9,6 @@
 namespace Designintf {
 
 namespace {
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char UpperAscii(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 std::uint32_t ReadU32(std::span<const unsigned char> b, std::size_t at) noexcept {
   return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
          std::uint32_t{b[at + 3]} << 24;
@@ -59,7 +51,7 @@ TComponentPalette::~TComponentPalette() { Classes::RegisterComponentsProc = null
 const TPaletteEntry* TComponentPalette::Find(std::string_view className) const noexcept {
   for (const TPalettePage& page : FPages)
     for (const TPaletteEntry& e : page.Entries)
-      if (SameTextAscii(e.Class->ClassName(), className)) return &e;
+      if (Sysutils::SameText(e.Class->ClassName(), className)) return &e;
   return nullptr;
 }
 
@@ -81,12 +73,12 @@ void TComponentPalette::AddComponents(const AnsiString& page, std::span<const Cl
   std::vector<TPaletteEntry> added;
   for (const Classes::TMetaClass* cls : classes) {
     const bool twice = std::any_of(added.begin(), added.end(),
-                                   [&](const TPaletteEntry& e) { return SameTextAscii(e.Class->ClassName(), cls->ClassName()); });
+                                   [&](const TPaletteEntry& e) { return Sysutils::SameText(e.Class->ClassName(), cls->ClassName()); });
     if (Find(cls->ClassName()) || twice)
       throw Classes::EComponentError(AnsiString("cannot register ") + cls->ClassName() +
                                      " on page \"" + page.str() + "\": a class of that name is on the palette already");
     std::string resourceName = cls->ClassName();
-    std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(), UpperAscii);
+    std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(), Sysutils::UpperCaseChar);
     const System::TResourceEntry* bitmap = System::FindResource(FResourceModule, resourceName, System::RT_BITMAP);
     TBitmapInfo info;
     if (bitmap) info = ReadBitmapInfo({bitmap->Data, bitmap->Size});

@@ -1,6 +1,7 @@
 #include "Dxpsdialogs.h"
 
 #include "Dxpsres.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <string>
@@ -128,18 +129,13 @@ constexpr TDialogView Views[] = {
     {"zoom", &RenderZoom},
 };
 
-bool SameAscii(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
 }  // namespace
 
 std::span<const TDialogView> Dialogs() noexcept { return Views; }
 
 const TDialogView* FindDialog(std::string_view name) noexcept {
   for (const TDialogView& v : Views)
-    if (SameAscii(v.Name, name)) return &v;
+    if (Sysutils::SameText(v.Name, name)) return &v;
   return nullptr;
 }
 

@@ -7,22 +7,11 @@
 namespace Classes {
 
 namespace {
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 // Case-insensitive hashing over the original spelling, so a look-up needs no lowered copy.
 struct TCaseless {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    std::size_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
-    return h;
-  }
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameTextAscii(a, b); }
+  std::size_t operator()(std::string_view s) const noexcept { return Sysutils::TextHash(s); }
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return Sysutils::SameText(a, b); }
 };
 }  // namespace
 
@@ -134,7 +123,7 @@ void TComponent::DestroyAndLeaveOwner() noexcept {
 TComponent* TComponent::FindComponent(std::string_view name) const noexcept {
   if (name.empty()) return nullptr;
   for (TComponent* c : FComponents)
-    if (SameTextAscii(c->FName.str(), name)) return c;
+    if (Sysutils::SameText(c->FName.str(), name)) return c;
   return nullptr;
 }
 

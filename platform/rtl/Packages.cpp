@@ -11,13 +11,6 @@
 namespace System {
 
 namespace {
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 std::vector<TLibModule*>& Modules() {
   static std::vector<TLibModule*> modules;
   return modules;
@@ -40,7 +33,7 @@ const TResourceEntry* FindResource(HMODULE module, std::string_view name, std::s
   for (const TLibModule* m : Modules()) {
     if (module && m->Instance != module) continue;
     for (const TResourceEntry& r : m->Resources)
-      if (SameTextAscii(r.Name, name) && SameTextAscii(r.Type, type)) return &r;
+      if (Sysutils::SameText(r.Name, name) && Sysutils::SameText(r.Type, type)) return &r;
   }
   return nullptr;
 }
@@ -92,7 +85,7 @@ TPackageRecord* FindRecord(System::HMODULE module) noexcept {
 bool Provided(std::string_view name) {
   const auto& provides = Host().Provides;
   return std::any_of(provides.begin(), provides.end(),
-                     [&](const AnsiString& p) { return System::SameTextAscii(p.str(), name); });
+                     [&](const AnsiString& p) { return Sysutils::SameText(p.str(), name); });
 }
 
 AnsiString Quoted(const AnsiString& path) { return AnsiString("\"") + path.str() + "\""; }

@@ -22,15 +22,6 @@ constexpr std::size_t StringLineBytes = 64;
 // Names quoted in error messages are cut here, so a huge token does not make a huge message.
 constexpr std::size_t QuotedTokenLimit = 64;
 
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 bool IsIdentStart(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 bool IsIdentChar(char c) noexcept { return IsIdentStart(c) || IsDigit(c); }
@@ -163,7 +154,7 @@ std::string Describe(const TToken& t) {
 }
 
 bool IsKeyword(const TToken& t, std::string_view word) {
-  return t.Kind == TTokenKind::Ident && SameTextAscii(t.Text, word);
+  return t.Kind == TTokenKind::Ident && Sysutils::SameText(t.Text, word);
 }
 
 // `object` and `end` frame objects; they are never a name, class or value.

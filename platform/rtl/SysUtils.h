@@ -3,7 +3,9 @@
 
 #include "System.h"
 
+#include <cstddef>
 #include <exception>
+#include <string_view>
 
 namespace Sysutils {
 
@@ -16,6 +18,25 @@ public:
 private:
   System::AnsiString FMessage;
 };
+
+// ASCII-only case folding: names (classes, properties, components, INI sections and keys)
+// compare this way whatever the code page, so bytes >= 0x80 never fold.
+constexpr char LowerCaseChar(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char UpperCaseChar(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr bool SameText(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerCaseChar(a[i]) != LowerCaseChar(b[i])) return false;
+  return true;
+}
+
+// A hash that agrees with SameText (FNV-1a over the folded bytes).
+constexpr std::size_t TextHash(std::string_view s) noexcept {
+  std::size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(LowerCaseChar(c))) * 1099511628211ull;
+  return h;
+}
 
 // The text of an OS error number, as strerror gives it.
 System::AnsiString SysErrorMessage(int errorCode);

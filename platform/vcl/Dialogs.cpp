@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 TDialogPresenter* Presenter = nullptr;
 
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 bool MatchesMask(std::string_view mask, const std::string& name) {
   std::size_t start = 0;
   while (start <= mask.size()) {
@@ -187,7 +180,7 @@ bool TOpenDialog::Execute() {
     if (!Accept(chosen, *presenter)) continue;
     FFileName = chosen;
     const std::string extension = path.extension().string();
-    const bool different = !FDefaultExt.IsEmpty() && !SameTextAscii(extension.empty() ? "" : extension.substr(1), FDefaultExt.str());
+    const bool different = !FDefaultExt.IsEmpty() && !Sysutils::SameText(extension.empty() ? "" : extension.substr(1), FDefaultExt.str());
     if (different) FOptions.Include(ofExtensionDifferent); else FOptions.Exclude(ofExtensionDifferent);
     return true;
   }
