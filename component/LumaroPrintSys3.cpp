@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "Cxclasses.h"
 #include "Forms.h"
+#include "Registration.h"
 
 namespace Lumaroprintsys3 {
 
@@ -73,5 +74,7 @@ void Finalization() {
     delete LumaroPrintSystem3;  // its destructor clears the variable
   }
 }
+
+void Register() { Classes::RegisterComponents("ExpressPrinting System", {&TLumaroPrintSys3::StaticClass()}); }
 
 }  // namespace Lumaroprintsys3

@@ -92,4 +92,8 @@ extern TLumaroPrintSys3* LumaroPrintSystem3;
 void Initialization();
 void Finalization();
 
+// Puts TLumaroPrintSys3 on the palette page "ExpressPrinting System" (RegisterComponents), and
+// nothing else. The IDE calls it; outside the IDE RegisterComponents raises EComponentError.
+void Register();
+
 }  // namespace Lumaroprintsys3

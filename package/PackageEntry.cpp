@@ -9,7 +9,6 @@
 
 #include "LumaroPS3_Editor.h"
 #include "LumaroPrintSys3.h"
-#include "LumaroPrintSys3Reg.h"
 #include "Packages.h"
 
 #include <cstddef>
