@@ -1,0 +1,41 @@
+// Runs the built lumaro-ps3 the way a user does: its own process, no standard input, standard
+// output and standard error caught apart.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace LumaroTest {
+
+struct TToolRun {
+  int Exit = -1;  // the exit status; 128 + signal number when a signal ended it
+  std::string Out;
+  std::string Err;
+};
+
+// lumaro-ps3 with `args`, run in the folder `cwd`.
+TToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+// tests/data/cli of the source tree.
+std::filesystem::path CliData();
+std::filesystem::path SourceDir();
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// A fresh empty folder, removed with everything in it when the object goes.
+class TScratchDir {
+ public:
+  TScratchDir();
+  ~TScratchDir();
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+  const std::filesystem::path& Path() const noexcept { return FPath; }
+  std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+}  // namespace LumaroTest

@@ -1,0 +1,146 @@
+// `check` on one small fixture per kind of problem: the exit status, how many problems, and the
+// findings with their line numbers.
+#include "ToolRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct TCheckCase {
+  const char* Fixture;
+  int Exit;
+  const char* Problems;  // the closing line's count, "no problems" or "N problem(s)"
+  std::vector<std::string> Findings;
+};
+
+void PrintTo(const TCheckCase& c, std::ostream* os) { *os << c.Fixture; }
+
+class CheckFindingTest : public ::testing::TestWithParam<TCheckCase> {};
+
+TEST_P(CheckFindingTest, ReportsTheProblemWithItsLineAndNothingElse) {
+  const TCheckCase& c = GetParam();
+  const LumaroTest::TToolRun run = LumaroTest::RunTool({"check", c.Fixture}, LumaroTest::CliData());
+  EXPECT_EQ(run.Exit, c.Exit) << run.Out;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_THAT(run.Out, HasSubstr(std::string(c.Fixture) + ": " + c.Problems + "\n"));
+  for (const std::string& finding : c.Findings) EXPECT_THAT(run.Out, HasSubstr(std::string(c.Fixture) + finding));
+}
+
+const TCheckCase CheckCases[] = {
+    {"clean.ini", 0, "no problems", {": 1096 texts: 7 translated, 1088 missing, 1 left equal to the default\n"}},
+    {"lf-endings.ini", 0, "no problems", {": 1096 texts: 2 translated, 1094 missing, 0 left equal"}},
+    {"unknown-key.ini",
+     1,
+     "3 problems",
+     {":3: unknown key sdxBtnOk2 (did you mean sdxBtnOK?)\n",
+      ":4: unknown key sdxBtnCancle (did you mean sdxBtnCancel?)\n",
+      ":5: unknown key completelyUnrelated: the component does not read it\n"}},
+    {"case-key.ini",
+     1,
+     "1 problem",
+     {":2: key SDXBTNCANCEL differs from the catalogue key sdxBtnCancel only in letter case: this component reads "
+      "it, other tools may not\n",
+      ": 1096 texts: 1 translated"}},
+    {"duplicate-key.ini",
+     1,
+     "3 problems",
+     {":4: duplicate key sdxbtncancel: the component reads the first, on line 2, and ignores this one\n",
+      ":4: key sdxbtncancel differs from the catalogue key sdxBtnCancel only in letter case",
+      ":5: duplicate key sdxBtnCancel: the component reads the first, on line 2, and ignores this one\n"}},
+    {"accelerator.ini",
+     1,
+     "3 problems",
+     {":2: sdxBtnHelp: accelerator marks '&' differ: 1 in the default, 0 in the translation",
+      ":3: sdxBtnOK: accelerator marks '&' differ: 0 in the default, 1 in the translation",
+      ":4: sdxBtnApply: accelerator marks '&' differ: 1 in the default, 0 in the translation"}},
+    {"placeholder.ini",
+     1,
+     "3 problems",
+     {":2: sdxDTFormatsChangeDefaultFormat: placeholders differ: the default has %s, %s, the translation %s\n",
+      ":3: sdxCyclicIDReferences: placeholders differ: the default has %d, %d, the translation %s, %d\n",
+      ":4: sdxBuildingReport: a '%' that starts no placeholder, at character 27 of the text"}},
+    {"whitespace.ini",
+     1,
+     "2 problems",
+     {":2: sdxCopyOfItem: white space at the end differs: \" \" in the default, none in the translation (blanks "
+      "around a value are dropped unless it is written in double quotes)\n",
+      ":3: sdxBtnCancel: white space at the start differs: none in the default, \" \" in the translation\n"}},
+    {"malformed-line.ini",
+     1,
+     "3 problems",
+     {":3: this line is neither a section header, a key line, a comment nor blank: \"this line has no equals sign\"\n",
+      ":4: this line is neither a section header, a key line, a comment nor blank: \"[unclosed section\"\n",
+      ":5: this line is neither a section header, a key line, a comment nor blank: \"\\x01 control byte and "
+      "\xC3\xA9\"\n"}},
+    {"empty-key.ini", 1, "1 problem", {":2: a key line without a key: \"=Abbrechen\"\n"}},
+    {"bom-utf8.ini",
+     1,
+     "1 problem",
+     {": the file starts with a UTF-8 byte-order mark: the section header on line 1 is not recognised, so no text of "
+      "this file is read",
+      ": 1096 texts: 0 translated, 1096 missing"}},
+    {"utf16le.ini",
+     1,
+     "1 problem",
+     {": the file is UTF-16 (little-endian, with a byte-order mark), but the component reads 8-bit text, so no text "
+      "of this file is read: it must be converted, e.g. with lumaro-ps3 convert --from UTF-16 --to WINDOWS-1252\n"}},
+    {"utf16le-nobom.ini", 1, "1 problem", {": the file is UTF-16 (little-endian)"}},
+    {"utf8-in-cp1252.ini",
+     1,
+     "1 problem",
+     {":3: looks like UTF-8: \"Schlie\xC3\x83\xC5\xB8"
+      "en\" in WINDOWS-1252 (and 1 more line like it): convert with "
+      "lumaro-ps3 convert --from UTF-8 --to WINDOWS-1252\n"}},
+    {"undefined-byte.ini",
+     1,
+     "1 problem",
+     {":3: sdxBtnClose: byte 0x81 (column 19) is not defined in WINDOWS-1252 (and 2 more on this line)\n"}},
+    {"missing-section.ini",
+     1,
+     "2 problems",
+     {": the file has no section [ExpPrintingSystem3]: the component reads no text of it\n",
+      ":2: sdxBtnCancel and 2 more catalogue keys are in section [ExpPrintingSystem]: the component reads texts only "
+      "from [ExpPrintingSystem3]\n"}},
+    {"other-section.ini", 1, "1 problem", {":4: sdxBtnClose and 1 more catalogue key are in section [Strings]"}},
+    {"before-section.ini",
+     1,
+     "2 problems",
+     {":1: sdxBtnCancel is before the first section header: the component reads texts only from "
+      "[ExpPrintingSystem3]\n",
+      ":2: key notInCatalogue comes before the first section header: it is not read\n"}},
+    {"duplicate-section.ini",
+     1,
+     "2 problems",
+     {":3: section [ExpPrintingSystem3] again (first on line 1): the component reads only the first",
+      ":4: sdxBtnClose and 1 more catalogue key are in the repeated section [ExpPrintingSystem3] of line 3",
+      ": 1096 texts: 1 translated, 1095 missing"}},
+    {"section-case.ini",
+     1,
+     "1 problem",
+     {":1: section [expprintingsystem3] differs from [ExpPrintingSystem3] only in letter case",
+      ": 1096 texts: 1 translated"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CheckFindingTest, ::testing::ValuesIn(CheckCases), [](const auto& info) {
+  std::string name = info.param.Fixture;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
+TEST(CheckAreas, CountsEachTextInTheAreaThatHoldsIt) {
+  // clean.ini translates four button captions (and keeps "OK"), so only that area and three others
+  // show anything but missing texts.
+  const LumaroTest::TToolRun run = LumaroTest::RunTool({"check", "clean.ini"}, LumaroTest::CliData());
+  EXPECT_THAT(run.Out,
+              HasSubstr("\n  Texts  Translated  Missing  Equal  Area\n"
+                        "     47           4       42      1  Button captions\n"
+                        "     37           0       37      0  Reports, report title, sources and compositions\n"));
+}
+
+}  // namespace

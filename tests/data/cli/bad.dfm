@@ -1,0 +1,5 @@
+object MainForm: TComponent
+  object Localizer: TLumaroPrintSys3
+    NoSuchText = 'x'
+  end
+end

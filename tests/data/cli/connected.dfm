@@ -1,0 +1,5 @@
+object TLumaroPrintSys3
+  Connected = True
+  ZoomDlgCaption = 'Zoom'
+  BtnHelp = '&Hilfe'
+end

@@ -1,0 +1,5 @@
+object MainForm: TComponent
+  object Other: TComponent
+    Tag = 1
+  end
+end

@@ -1,0 +1,518 @@
+#include "Ps3Check.h"
+
+#include "Ps3IniScan.h"
+#include "Ps3Json.h"
+#include "Ps3TextRules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+namespace Ps3check {
+
+using Lumaroprintsys3::CatalogueAreas;
+using Lumaroprintsys3::CatalogueEntries;
+using Lumaroprintsys3::IniSection;
+using Lumaroprintsys3::TCatalogueEntry;
+using Ps3codepage::TCodePage;
+using Ps3iniscan::TIniLine;
+using Ps3iniscan::TLineKind;
+
+namespace {
+
+constexpr std::size_t ShownLength = 60;  // code points of a text quoted in a message
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string Hex(unsigned char c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "0x%02X", c);
+  return buffer;
+}
+
+// `bytes` in UTF-8 for a message: control characters escaped, texts longer than `limit` code
+// points cut.
+std::string Escaped(const TCodePage& cp, std::string_view bytes, std::size_t limit) {
+  const std::string utf8 = cp.ToUtf8(bytes);
+  std::string out;
+  std::size_t points = 0;
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80 && ++points > limit) {
+      out += "...";
+      break;
+    }
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F)
+          out += "\\x" + Hex(c).substr(2);
+        else
+          out += ch;
+    }
+  }
+  return out;
+}
+
+// A text quoted in a message.
+std::string Show(const TCodePage& cp, std::string_view bytes) { return "\"" + Escaped(cp, bytes, ShownLength) + "\""; }
+
+// A well-formed UTF-8 sequence of two to four bytes starting at `at`: its length, else 0.
+std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+  auto cont = [&](std::size_t i) { return i < t.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char c = byte(at);
+  if (c >= 0xC2 && c <= 0xDF) return cont(at + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(at + 1) || !cont(at + 2)) return 0;
+    if (c == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
+    if (c == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(at + 1) || !cont(at + 2) || !cont(at + 3)) return 0;
+    if (c == 0xF0 && byte(at + 1) < 0x90) return 0;
+    if (c == 0xF4 && byte(at + 1) >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+bool HasUtf8Sequence(std::string_view t) noexcept {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (Utf8SequenceAt(t, i) != 0) return true;
+  return false;
+}
+
+// How white space at one end of a text is shown: `" "`, or "none".
+std::string ShowSpace(std::string_view space) {
+  if (space.empty()) return "none";
+  std::string out = "\"";
+  for (char c : space) out += c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  return out + "\"";
+}
+
+std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+class TChecker {
+ public:
+  TChecker(std::string_view path, std::string_view content, const TCodePage& cp,
+           std::span<const System::AnsiString> defaults)
+      : FContent(content), FCp(cp), FDefaults(defaults), FHint(" --to " + UpperAscii(cp.Name())) {
+    FReport.Path = std::string(path);
+    FReport.CodePage = UpperAscii(cp.Name());
+    for (const TCatalogueEntry& e : CatalogueEntries()) FCatalogue.emplace(Ps3iniscan::LowerAscii(e.IniKey), &e);
+  }
+
+  TCheckReport Run() {
+    if (Utf16Content()) {
+      CountTexts(nullptr);
+      return Finish();
+    }
+    RefuseBinary();
+    const Ps3iniscan::TIniScan scan(FContent);
+    FBom = FContent.starts_with("\xEF\xBB\xBF");
+    FHeader = scan.ReadSection(IniSection);
+    CountTexts(&scan);
+    WalkLines(scan);
+    CheckEncoding(scan);
+    if (FBom)
+      ReportBom(scan);
+    else if (!FHeader)
+      Add(0, "", "missing-section",
+          std::string("the file has no section [") + IniSection + "]: the component reads no text of it");
+    return Finish();
+  }
+
+ private:
+  void Add(std::size_t line, std::string_view keyBytes, std::string kind, std::string message,
+           std::string suggestion = {}) {
+    FReport.Findings.push_back({line, keyBytes.empty() ? std::string() : FCp.ToUtf8(keyBytes), std::move(kind),
+                                std::move(message), std::move(suggestion)});
+  }
+
+  std::string KeyText(std::string_view keyBytes) const { return Escaped(FCp, keyBytes, std::string::npos); }
+
+  TCheckReport Finish() {
+    std::stable_sort(FReport.Findings.begin(), FReport.Findings.end(),
+                     [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
+    return std::move(FReport);
+  }
+
+  bool Utf16Content() {
+    const std::string_view c = FContent;
+    std::string which;
+    if (c.starts_with("\xFF\xFE"))
+      which = "little-endian, with a byte-order mark";
+    else if (c.starts_with("\xFE\xFF"))
+      which = "big-endian, with a byte-order mark";
+    else if (c.size() >= 2 && c.size() % 2 == 0) {
+      // Mostly ASCII text in UTF-16 without a mark: the high byte of nearly every character is NUL.
+      std::size_t even = 0, odd = 0;
+      for (std::size_t i = 0; i < c.size(); ++i)
+        if (c[i] == '\0') ++(i % 2 ? odd : even);
+      if (even == 0 && odd * 4 >= c.size())
+        which = "little-endian";
+      else if (odd == 0 && even * 4 >= c.size())
+        which = "big-endian";
+    }
+    if (which.empty()) return false;
+    const std::string from = c.starts_with("\xFF\xFE") || c.starts_with("\xFE\xFF") ? "UTF-16"
+                             : which == "little-endian"                             ? "UTF-16LE"
+                                                                                    : "UTF-16BE";
+    Add(0, "", "utf16",
+        "the file is UTF-16 (" + which +
+            "), but the component reads 8-bit text, so no text of this file is read: "
+            "it must be converted, e.g. with lumaro-ps3 convert --from " +
+            from + FHint);
+    return true;
+  }
+
+  void RefuseBinary() const {
+    const std::size_t nul = FContent.find('\0');
+    if (nul == std::string_view::npos) return;
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < nul; ++i) {
+      if (FContent[i] == '\n' || (FContent[i] == '\r' && (i + 1 >= FContent.size() || FContent[i + 1] != '\n'))) {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    throw Ps3errors::EToolError("cannot check " + Ps3errors::Quoted(FReport.Path) +
+                                    ": not a text file (a NUL byte on line " + std::to_string(line) + ", column " +
+                                    std::to_string(nul - lineStart + 1) + ")",
+                                Ps3errors::ExitUsage);
+  }
+
+  void CountTexts(const Ps3iniscan::TIniScan* scan) {
+    FReport.Areas.clear();
+    for (const auto& area : CatalogueAreas()) FReport.Areas.push_back({&area, {}});
+    std::size_t areaIndex = 0;
+    for (const TCatalogueEntry& e : CatalogueEntries()) {
+      while (e.Position > FReport.Areas[areaIndex].Area->Last) ++areaIndex;
+      TCounts& area = FReport.Areas[areaIndex].Counts;
+      ++area.Texts;
+      ++FReport.Total.Texts;
+      const TIniLine* line = scan ? scan->ReadKey(IniSection, e.IniKey) : nullptr;
+      const std::string_view defaultText = FDefaults[e.Position - 1];
+      if (!line) {
+        ++area.Missing;
+        ++FReport.Total.Missing;
+      } else if (line->Value == defaultText) {
+        ++area.Equal;
+        ++FReport.Total.Equal;
+      } else {
+        ++area.Translated;
+        ++FReport.Total.Translated;
+        CompareWithDefault(*line, defaultText);
+      }
+    }
+  }
+
+  void CompareWithDefault(const TIniLine& line, std::string_view def) {
+    const std::string_view value = line.Value;
+    const std::string key = KeyText(line.Name);
+    const std::size_t accDefault = Ps3textrules::AcceleratorCount(def);
+    const std::size_t accValue = Ps3textrules::AcceleratorCount(value);
+    if (accDefault != accValue)
+      Add(line.Number, line.Name, "accelerator",
+          key + ": accelerator marks '&' differ: " + std::to_string(accDefault) + " in the default, " +
+              std::to_string(accValue) + " in the translation (\"&&\" is a literal ampersand)");
+    if (!Ps3textrules::SamePlaceholders(def, value))
+      Add(line.Number, line.Name, "placeholder",
+          key + ": placeholders differ: the default has " + Ps3textrules::PlaceholderList(def) + ", the translation " +
+              Ps3textrules::PlaceholderList(value));
+    const std::vector<std::size_t> strays = Ps3textrules::StrayPercents(value);
+    if (!Ps3textrules::Placeholders(def).empty() && strays.size() > Ps3textrules::StrayPercents(def).size())
+      Add(line.Number, line.Name, "placeholder",
+          key + ": a '%' that starts no placeholder, at character " + std::to_string(strays.front() + 1) +
+              " of the text: the text is formatted, so a percent sign is written %%");
+    auto compareEnd = [&](std::string_view ofDefault, std::string_view ofValue, std::string_view end) {
+      if (ofDefault == ofValue) return;
+      std::string message = key + ": white space at the " + std::string(end) + " differs: " + ShowSpace(ofDefault) +
+                            " in the default, " + ShowSpace(ofValue) + " in the translation";
+      if (!ofDefault.empty() && line.RawValue == line.Value)
+        message += " (blanks around a value are dropped unless it is written in double quotes)";
+      Add(line.Number, line.Name, "whitespace", std::move(message));
+    };
+    compareEnd(Ps3textrules::LeadingSpace(def), Ps3textrules::LeadingSpace(value), "start");
+    compareEnd(Ps3textrules::TrailingSpace(def), Ps3textrules::TrailingSpace(value), "end");
+  }
+
+  const TCatalogueEntry* CatalogueKey(std::string_view key) const {
+    const auto it = FCatalogue.find(Ps3iniscan::LowerAscii(key));
+    return it == FCatalogue.end() ? nullptr : it->second;
+  }
+
+  std::string Suggest(std::string_view key) const {
+    std::size_t best = Ps3textrules::SuggestionLimit(key) + 1;
+    std::string bestKey;
+    for (const TCatalogueEntry& e : CatalogueEntries()) {
+      const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey);
+      if (d < best) {
+        best = d;
+        bestKey = e.IniKey;
+      }
+    }
+    return bestKey;
+  }
+
+  void WalkLines(const Ps3iniscan::TIniScan& scan) {
+    // Catalogue keys the component does not read, by the header they follow (0: none).
+    std::map<std::size_t, std::vector<const TIniLine*>> elsewhere;
+    std::unordered_map<std::string, const TIniLine*> seen;  // keys of the section read
+    const std::size_t readIndex = FHeader ? FHeader->Section : 0;
+    for (const TIniLine& line : scan.Lines()) {
+      switch (line.Kind) {
+        case TLineKind::Blank:
+        case TLineKind::Comment:
+          break;
+        case TLineKind::Other:
+          if (!(FBom && line.Number == 1))
+            Add(line.Number, "", "malformed-line",
+                "this line is neither a section header, a key line, a comment nor blank: " + Show(FCp, line.Text));
+          break;
+        case TLineKind::Section:
+          if (Ps3iniscan::LowerAscii(line.Name) != Ps3iniscan::LowerAscii(IniSection)) break;
+          if (&line != FHeader) {
+            Add(line.Number, "", "duplicate-section",
+                std::string("section [") + IniSection + "] again (first on line " + std::to_string(FHeader->Number) +
+                    "): the component reads only the first, so no key line of this one is read");
+          } else if (line.Name != IniSection) {
+            Add(line.Number, "", "case-mismatch",
+                "section [" + KeyText(line.Name) + "] differs from [" + IniSection +
+                    "] only in letter case: this component reads it, other tools may not");
+          }
+          break;
+        case TLineKind::Key: {
+          const TCatalogueEntry* entry = CatalogueKey(line.Name);
+          if (line.Section != readIndex || readIndex == 0) {
+            if (entry)
+              elsewhere[line.Section].push_back(&line);
+            else if (line.Section == 0 && !FBom)
+              Add(line.Number, line.Name, "outside-section",
+                  "key " + KeyText(line.Name) + " comes before the first section header: it is not read");
+            break;
+          }
+          if (line.Name.empty()) {
+            Add(line.Number, "", "empty-key", "a key line without a key: " + Show(FCp, line.Text));
+            break;
+          }
+          const auto [it, first] = seen.try_emplace(Ps3iniscan::LowerAscii(line.Name), &line);
+          if (!first) {
+            Add(line.Number, line.Name, "duplicate-key",
+                "duplicate key " + KeyText(line.Name) + ": the component reads the first, on line " +
+                    std::to_string(it->second->Number) + ", and ignores this one");
+          }
+          if (!entry) {
+            if (!first) break;
+            std::string suggestion = Suggest(line.Name);
+            Add(line.Number, line.Name, "unknown-key",
+                "unknown key " + KeyText(line.Name) +
+                    (suggestion.empty() ? std::string(": the component does not read it")
+                                        : " (did you mean " + suggestion + "?)"),
+                suggestion);
+          } else if (line.Name != entry->IniKey) {
+            Add(line.Number, line.Name, "case-mismatch",
+                "key " + KeyText(line.Name) + " differs from the catalogue key " + entry->IniKey +
+                    " only in letter case: this component reads it, other tools may not");
+          }
+          break;
+        }
+      }
+    }
+    const std::vector<const TIniLine*>& headers = scan.Headers();
+    for (const auto& [section, lines] : elsewhere) {
+      if (section == 0 && FBom) continue;  // the byte-order mark finding explains these
+      const TIniLine& first = *lines.front();
+      const std::string others =
+          lines.size() == 1 ? std::string(" is")
+                            : " and " + Plural(lines.size() - 1, "more catalogue key", "more catalogue keys") + " are";
+      std::string where;
+      if (section == 0)
+        where = "before the first section header";
+      else if (headers[section - 1] != FHeader &&
+               Ps3iniscan::LowerAscii(headers[section - 1]->Name) == Ps3iniscan::LowerAscii(IniSection))
+        where = "in the repeated section [" + KeyText(headers[section - 1]->Name) + "] of line " +
+                std::to_string(headers[section - 1]->Number);
+      else
+        where = "in section [" + KeyText(headers[section - 1]->Name) + "]";
+      Add(first.Number, first.Name, "misplaced-keys",
+          KeyText(first.Name) + others + " " + where + ": the component reads texts only from [" + IniSection + "]");
+    }
+  }
+
+  void CheckEncoding(const Ps3iniscan::TIniScan& scan) {
+    const bool utf8Check = !FCp.IsUtf8() && FCp.IsSingleByte();
+    const TIniLine* firstUtf8 = nullptr;
+    std::size_t utf8Lines = 0;
+    for (const TIniLine& line : scan.Lines()) {
+      std::string_view text = line.Text;
+      std::size_t skipped = 0;
+      if (FBom && line.Number == 1) {
+        text.remove_prefix(3);
+        skipped = 3;
+      }
+      const std::string_view key = line.Kind == TLineKind::Key ? line.Name : std::string_view();
+      const std::string prefix = key.empty() ? std::string() : KeyText(key) + ": ";
+      const std::vector<std::size_t> undefined = FCp.UndefinedBytes(text);
+      if (!undefined.empty()) {
+        std::string message = prefix + "byte " + Hex(static_cast<unsigned char>(text[undefined.front()])) +
+                              " (column " + std::to_string(undefined.front() + skipped + 1) + ") is " +
+                              (FCp.IsUtf8() ? std::string("not valid UTF-8") : "not defined in " + FReport.CodePage);
+        if (undefined.size() > 1) message += " (and " + std::to_string(undefined.size() - 1) + " more on this line)";
+        Add(line.Number, key, "undefined-byte", std::move(message));
+      }
+      if (utf8Check && HasUtf8Sequence(text)) {
+        if (!firstUtf8) firstUtf8 = &line;
+        ++utf8Lines;
+      }
+    }
+    if (firstUtf8) {
+      const std::string_view key = firstUtf8->Kind == TLineKind::Key ? firstUtf8->Name : std::string_view();
+      const std::string_view shown = key.empty() ? firstUtf8->Text : std::string_view(firstUtf8->RawValue);
+      std::string message = "looks like UTF-8: " + Show(FCp, shown) + " in " + FReport.CodePage;
+      if (utf8Lines > 1) message += " (and " + Plural(utf8Lines - 1, "more line", "more lines") + " like it)";
+      message += ": convert with lumaro-ps3 convert --from UTF-8" + FHint;
+      Add(firstUtf8->Number, key, "utf8", std::move(message));
+    }
+  }
+
+  void ReportBom(const Ps3iniscan::TIniScan& scan) {
+    const std::vector<Ps3iniscan::TIniLine> first = Ps3iniscan::ScanLines(scan.Lines().front().Text.substr(3));
+    const bool header = !first.empty() && first.front().Kind == TLineKind::Section &&
+                        Ps3iniscan::LowerAscii(first.front().Name) == Ps3iniscan::LowerAscii(IniSection);
+    std::string message = "the file starts with a UTF-8 byte-order mark: ";
+    if (header) {
+      message += "the section header on line 1 is not recognised, so ";
+      message += FHeader ? "the texts before line " + std::to_string(FHeader->Number) + " are not read"
+                         : std::string("no text of this file is read");
+    } else {
+      message += "the component reads it as part of line 1";
+    }
+    message += "; remove it, e.g. with lumaro-ps3 convert --from UTF-8" + FHint;
+    Add(0, "", "bom", std::move(message));
+  }
+
+  std::string_view FContent;
+  const TCodePage& FCp;
+  std::span<const System::AnsiString> FDefaults;
+  std::string FHint;  // " --to CP" for conversion hints
+  std::unordered_map<std::string, const TCatalogueEntry*> FCatalogue;
+  bool FBom = false;
+  const TIniLine* FHeader = nullptr;
+  TCheckReport FReport;
+};
+
+std::string Right(std::size_t n, std::size_t width) {
+  std::string s = std::to_string(n);
+  return std::string(width > s.size() ? width - s.size() : 0, ' ') + s;
+}
+
+void JsonCounts(Ps3json::TJsonWriter& w, const TCounts& c) {
+  w.Key("texts");
+  w.Number(c.Texts);
+  w.Key("translated");
+  w.Number(c.Translated);
+  w.Key("missing");
+  w.Number(c.Missing);
+  w.Key("equal");
+  w.Number(c.Equal);
+}
+
+}  // namespace
+
+TCheckReport CheckTranslation(std::string_view path, std::string_view content, const TCodePage& codePage,
+                              std::span<const System::AnsiString> defaults) {
+  return TChecker(path, content, codePage, defaults).Run();
+}
+
+std::string FormatText(const TCheckReport& r) {
+  std::string out = r.Path + ": " + Plural(r.Total.Texts, "text", "texts") + ": " + std::to_string(r.Total.Translated) +
+                    " translated, " + std::to_string(r.Total.Missing) + " missing, " + std::to_string(r.Total.Equal) +
+                    " left equal to the default\n";
+  out += "  Texts  Translated  Missing  Equal  Area\n";
+  for (const TAreaCounts& a : r.Areas)
+    out += "  " + Right(a.Counts.Texts, 5) + "  " + Right(a.Counts.Translated, 10) + "  " + Right(a.Counts.Missing, 7) +
+           "  " + Right(a.Counts.Equal, 5) + "  " + a.Area->Heading + "\n";
+  for (const TFinding& f : r.Findings)
+    out += r.Path + (f.Line ? ":" + std::to_string(f.Line) : std::string()) + ": " + f.Message + "\n";
+  out += r.Path + ": " +
+         (r.Findings.empty() ? std::string("no problems") : Plural(r.Findings.size(), "problem", "problems")) + "\n";
+  return out;
+}
+
+std::string FormatJson(const TCheckReport& r) {
+  Ps3json::TJsonWriter w;
+  w.BeginObject();
+  w.Key("file");
+  w.String(r.Path);
+  w.Key("codepage");
+  w.String(r.CodePage);
+  w.Key("total");
+  w.BeginObject();
+  JsonCounts(w, r.Total);
+  w.EndObject();
+  w.Key("areas");
+  w.BeginArray();
+  for (const TAreaCounts& a : r.Areas) {
+    w.BeginObject();
+    w.Key("heading");
+    w.String(a.Area->Heading);
+    w.Key("first");
+    w.Number(a.Area->First);
+    w.Key("last");
+    w.Number(a.Area->Last);
+    JsonCounts(w, a.Counts);
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("problems");
+  w.BeginArray();
+  for (const TFinding& f : r.Findings) {
+    w.BeginObject();
+    w.Key("line");
+    if (f.Line)
+      w.Number(f.Line);
+    else
+      w.Null();
+    w.Key("key");
+    if (f.Key.empty())
+      w.Null();
+    else
+      w.String(f.Key);
+    w.Key("kind");
+    w.String(f.Kind);
+    w.Key("message");
+    w.String(f.Message);
+    if (f.Kind == "unknown-key") {
+      w.Key("suggestion");
+      if (f.Suggestion.empty())
+        w.Null();
+      else
+        w.String(f.Suggestion);
+    }
+    w.EndObject();
+  }
+  w.EndArray();
+  w.EndObject();
+  return w.Text();
+}
+
+}  // namespace Ps3check

@@ -1,0 +1,57 @@
+// `lumaro-ps3 check`: a translation file read the way the component reads it, with statistics
+// per catalogue area and every problem a translator can fix, each with its line and key.
+#pragma once
+
+#include "Catalogue.h"
+#include "Ps3CodePage.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Ps3check {
+
+struct TFinding {
+  std::size_t Line = 0;    // 1-based; 0 for the file as a whole
+  std::string Key;         // UTF-8; empty when the finding is about no key
+  std::string Kind;        // a stable name, e.g. "unknown-key"
+  std::string Message;     // UTF-8, one line
+  std::string Suggestion;  // unknown-key: the nearest catalogue key, when close enough
+};
+
+struct TCounts {
+  std::size_t Texts = 0;
+  std::size_t Translated = 0;  // present and different from the default
+  std::size_t Missing = 0;
+  std::size_t Equal = 0;  // present and equal to the default
+};
+
+struct TAreaCounts {
+  const Lumaroprintsys3::TCatalogueArea* Area;
+  TCounts Counts;
+};
+
+struct TCheckReport {
+  std::string Path;      // as given, for display
+  std::string CodePage;  // as displayed, upper case
+  TCounts Total;
+  std::vector<TAreaCounts> Areas;
+  std::vector<TFinding> Findings;  // by line, file-wide ones first
+};
+
+// Checks `content`, the bytes of the file at `path`, against the catalogue and its default texts
+// (`defaults[i]` belongs to the entry at position i + 1), reading texts in `codePage`.
+// Throws Ps3errors::EToolError (exit 2) for content that is no text file: a NUL byte outside a
+// UTF-16 file.
+TCheckReport CheckTranslation(std::string_view path, std::string_view content, const Ps3codepage::TCodePage& codePage,
+                              std::span<const System::AnsiString> defaults);
+
+// The report as the terminal shows it: statistics, a table of the areas, then one line per finding
+// "PATH:LINE: message" and a closing count.
+std::string FormatText(const TCheckReport& report);
+// The same findings as one JSON object.
+std::string FormatJson(const TCheckReport& report);
+
+}  // namespace Ps3check

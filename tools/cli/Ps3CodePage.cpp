@@ -1,0 +1,127 @@
+#include "Ps3CodePage.h"
+
+#include <cerrno>
+#include <string>
+
+#include <iconv.h>
+
+namespace Ps3codepage {
+
+using Ps3errors::EToolError;
+
+struct TConverter::TImpl {
+  iconv_t Cd = reinterpret_cast<iconv_t>(-1);
+};
+
+TConverter::TConverter(const std::string& from, const std::string& to) : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Cd = iconv_open(to.c_str(), from.c_str());
+  if (FImpl->Cd == reinterpret_cast<iconv_t>(-1)) {
+    const std::string& unknown = IsUtf8Name(from) ? to : from;
+    throw EToolError("unknown code page " + Ps3errors::Quoted(unknown) + ": iconv cannot convert from " +
+                         Ps3errors::Quoted(from) + " to " + Ps3errors::Quoted(to),
+                     Ps3errors::ExitUsage);
+  }
+}
+
+TConverter::~TConverter() { iconv_close(FImpl->Cd); }
+
+TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
+  iconv(FImpl->Cd, nullptr, nullptr, nullptr, nullptr);
+  // iconv takes a non-const input pointer but does not write through it.
+  char* inPtr = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  std::string buffer(in.size() * 4 + 16, '\0');
+  TResult result;
+  for (;;) {
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    const std::size_t rc = inLeft == 0 ? iconv(FImpl->Cd, nullptr, nullptr, &outPtr, &outLeft)
+                                       : iconv(FImpl->Cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const int error = errno;
+    out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
+    if (rc != static_cast<std::size_t>(-1)) {
+      if (inLeft == 0) {
+        // The input is used up; once the shift state is flushed, we are done.
+        char* flushPtr = buffer.data();
+        std::size_t flushLeft = buffer.size();
+        iconv(FImpl->Cd, nullptr, nullptr, &flushPtr, &flushLeft);
+        out.append(buffer.data(), static_cast<std::size_t>(flushPtr - buffer.data()));
+        return result;
+      }
+      continue;
+    }
+    if (error == E2BIG) continue;
+    result.Ok = false;
+    result.Incomplete = error == EINVAL;
+    result.FailOffset = static_cast<std::size_t>(inPtr - in.data());
+    return result;
+  }
+}
+
+bool IsUtf8Name(std::string_view name) noexcept {
+  std::string n;
+  for (char c : name) {
+    if (c == '-' || c == '_') continue;
+    n += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return n == "utf8";
+}
+
+TCodePage::TCodePage(const std::string& name)
+    : FName(name), FIsUtf8(IsUtf8Name(name)), FConverter(std::make_unique<TConverter>(name, "UTF-8")) {
+  FSingleByte = !FIsUtf8;
+  for (int b = 0; b < 256 && FSingleByte; ++b) {
+    const char byte = static_cast<char>(b);
+    std::string utf8;
+    const TConverter::TResult r = FConverter->Run(std::string_view(&byte, 1), utf8);
+    if (r.Ok && !utf8.empty()) {
+      FTable[static_cast<std::size_t>(b)] = utf8;
+    } else if (r.Incomplete || b < 0x80) {
+      // A lead byte waiting for more, or ASCII not being itself: not an 8-bit code page.
+      FSingleByte = false;
+    }
+  }
+}
+
+TCodePage::~TCodePage() = default;
+
+std::vector<std::size_t> TCodePage::UndefinedBytes(std::string_view text) const {
+  std::vector<std::size_t> offsets;
+  if (FSingleByte) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (FTable[static_cast<unsigned char>(text[i])].empty()) offsets.push_back(i);
+    return offsets;
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::string ignored;
+    const TConverter::TResult r = FConverter->Run(text.substr(at), ignored);
+    if (r.Ok) break;
+    offsets.push_back(at + r.FailOffset);
+    at += r.FailOffset + 1;
+  }
+  return offsets;
+}
+
+std::string TCodePage::ToUtf8(std::string_view text) const {
+  static constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  if (FSingleByte) {
+    for (char c : text) {
+      const std::string& u = FTable[static_cast<unsigned char>(c)];
+      out += u.empty() ? Replacement : std::string_view(u);
+    }
+    return out;
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const TConverter::TResult r = FConverter->Run(text.substr(at), out);
+    if (r.Ok) break;
+    out += Replacement;
+    at += r.FailOffset + 1;
+  }
+  return out;
+}
+
+}  // namespace Ps3codepage

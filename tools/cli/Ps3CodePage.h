@@ -1,0 +1,71 @@
+// Code pages of translation files, through iconv: what the tool prints goes to a UTF-8 terminal,
+// and `convert` re-encodes whole files.
+#pragma once
+
+#include "Ps3Errors.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Ps3codepage {
+
+// One iconv conversion from one encoding to another.
+class TConverter {
+ public:
+  // Throws Ps3errors::EToolError (exit 2) when iconv knows either name not.
+  TConverter(const std::string& from, const std::string& to);
+  ~TConverter();
+  TConverter(const TConverter&) = delete;
+  TConverter& operator=(const TConverter&) = delete;
+
+  struct TResult {
+    bool Ok = true;
+    std::size_t FailOffset = 0;  // where in the input the conversion stopped
+    bool Incomplete = false;     // the input ends inside a multi-byte sequence
+  };
+  // Appends the conversion of `in` to `out`, starting from the initial shift state; stops at the
+  // first sequence that is invalid in the source or has no equivalent in the target, `out` then
+  // holding the conversion of everything before it.
+  TResult Run(std::string_view in, std::string& out);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// A code page as a source of text shown in UTF-8.
+class TCodePage {
+ public:
+  // Throws Ps3errors::EToolError (exit 2) when iconv cannot convert the name to UTF-8.
+  explicit TCodePage(const std::string& name);
+  ~TCodePage();
+  TCodePage(const TCodePage&) = delete;
+  TCodePage& operator=(const TCodePage&) = delete;
+
+  const std::string& Name() const noexcept { return FName; }
+  bool IsUtf8() const noexcept { return FIsUtf8; }
+  // Every byte is one character or undefined (windows-1252, ISO-8859-x, ...).
+  bool IsSingleByte() const noexcept { return FSingleByte; }
+
+  // The offsets of the bytes in `text` that are no character of the code page (in a multi-byte
+  // code page: the first byte of each invalid or incomplete sequence).
+  std::vector<std::size_t> UndefinedBytes(std::string_view text) const;
+  // `text` in UTF-8; each undefined byte becomes U+FFFD.
+  std::string ToUtf8(std::string_view text) const;
+
+ private:
+  std::string FName;
+  bool FIsUtf8 = false;
+  bool FSingleByte = false;
+  std::array<std::string, 256> FTable;  // single-byte: each byte's UTF-8 form, empty when undefined
+  std::unique_ptr<TConverter> FConverter;
+};
+
+// True for the names iconv uses for UTF-8 ("UTF-8", "utf8", ignoring case and '-', '_').
+bool IsUtf8Name(std::string_view name) noexcept;
+
+}  // namespace Ps3codepage

@@ -1,0 +1,48 @@
+// The commands of lumaro-ps3. Each writes its results to standard output and returns the exit
+// status; failures leave as exceptions (Ps3errors::EToolError with its status, or the platform's
+// own), which main turns into one line on standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ps3commands {
+
+// A complete translation file: SaveToString of a new component, to standard output byte for
+// byte, or into `outPath` (replaced atomically; an existing file only with `force`, else
+// EToolError exit 2).
+int Template(const std::optional<std::string>& outPath, bool force);
+
+// Statistics and findings (see Ps3check) as text or JSON; 0 without findings, else 1. A file
+// that cannot be read or is no text file: EToolError exit 2.
+int Check(const std::string& path, bool json, const std::string& codePage);
+
+// LoadFromFile then SaveToFile of one component, and a one-line summary of the keys added.
+// Refuses (EToolError exit 1, the file untouched) a UTF-16 file or one with a byte-order mark,
+// whose section the component would not find; a missing file is EToolError exit 2.
+int Update(const std::string& path);
+
+// The dialogs (all, or the one named) before and after a component loaded from `path` connects,
+// converted from `codePage` to UTF-8. An unknown dialog name: EToolError exit 2 listing the names.
+int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage);
+
+// Re-encodes `in` from one code page to another (a leading byte-order mark is dropped), to
+// `outPath` (replaced atomically) or standard output, only after the whole conversion succeeded.
+// An invalid input sequence or a character the target lacks: EToolError exit 1 giving line, column
+// and key, nothing written.
+int Convert(const std::string& from, const std::string& to, const std::string& in,
+            const std::optional<std::string>& outPath);
+
+// Every TLumaroPrintSys3 of a stored form: whether it connects and the texts it holds that differ
+// from the defaults. 1 when the form holds none.
+int FormShow(const std::string& path, const std::string& codePage);
+
+// A form holding a connected TLumaroPrintSys3 with the texts of the translation file `iniPath`,
+// to `outPath` (replaced atomically) or standard output.
+int FormFromIni(const std::string& iniPath, const std::optional<std::string>& outPath);
+
+// Position, property, resource identifier, INI key and area of every catalogue entry.
+int Catalogue(bool tsv);
+
+}  // namespace Ps3commands
