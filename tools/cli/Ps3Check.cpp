@@ -71,30 +71,9 @@ std::string Escaped(const TCodePage& cp, std::string_view bytes, std::size_t lim
 // A text quoted in a message.
 std::string Show(const TCodePage& cp, std::string_view bytes) { return "\"" + Escaped(cp, bytes, ShownLength) + "\""; }
 
-// A well-formed UTF-8 sequence of two to four bytes starting at `at`: its length, else 0.
-std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-  auto cont = [&](std::size_t i) { return i < t.size() && (byte(i) & 0xC0) == 0x80; };
-  const unsigned char c = byte(at);
-  if (c >= 0xC2 && c <= 0xDF) return cont(at + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(at + 1) || !cont(at + 2)) return 0;
-    if (c == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(at + 1) || !cont(at + 2) || !cont(at + 3)) return 0;
-    if (c == 0xF0 && byte(at + 1) < 0x90) return 0;
-    if (c == 0xF4 && byte(at + 1) >= 0x90) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 bool HasUtf8Sequence(std::string_view t) noexcept {
   for (std::size_t i = 0; i < t.size(); ++i)
-    if (Utf8SequenceAt(t, i) != 0) return true;
+    if (Ps3codepage::Utf8SequenceAt(t, i) > 1) return true;
   return false;
 }
 

@@ -58,6 +58,27 @@ TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
   }
 }
 
+std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+  auto cont = [&](std::size_t i) { return i < t.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char c = byte(at);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(at + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(at + 1) || !cont(at + 2)) return 0;
+    if (c == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
+    if (c == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(at + 1) || !cont(at + 2) || !cont(at + 3)) return 0;
+    if (c == 0xF0 && byte(at + 1) < 0x90) return 0;   // overlong
+    if (c == 0xF4 && byte(at + 1) >= 0x90) return 0;  // beyond U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
 bool IsUtf8Name(std::string_view name) noexcept {
   std::string n;
   for (char c : name) {
@@ -92,6 +113,14 @@ std::vector<std::size_t> TCodePage::UndefinedBytes(std::string_view text) const 
       if (FTable[static_cast<unsigned char>(text[i])].empty()) offsets.push_back(i);
     return offsets;
   }
+  if (FIsUtf8) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t n = Utf8SequenceAt(text, at);
+      if (n == 0) offsets.push_back(at);
+      at += n == 0 ? 1 : n;
+    }
+    return offsets;
+  }
   std::size_t at = 0;
   while (at < text.size()) {
     std::string ignored;
@@ -111,6 +140,14 @@ std::string TCodePage::ToUtf8(std::string_view text) const {
     for (char c : text) {
       const std::string& u = FTable[static_cast<unsigned char>(c)];
       out += u.empty() ? Replacement : std::string_view(u);
+    }
+    return out;
+  }
+  if (FIsUtf8) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t n = Utf8SequenceAt(text, at);
+      out += n == 0 ? Replacement : text.substr(at, n);
+      at += n == 0 ? 1 : n;
     }
     return out;
   }

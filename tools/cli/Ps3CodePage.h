@@ -65,6 +65,11 @@ class TCodePage {
   std::unique_ptr<TConverter> FConverter;
 };
 
+// The length of the well-formed UTF-8 character starting at `at` (1 for ASCII, 2 to 4 for a
+// multi-byte sequence), else 0. glibc's iconv lets the old forms beyond U+10FFFF through from
+// UTF-8 to UTF-8, so UTF-8 text is checked here rather than by iconv.
+std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept;
+
 // True for the names iconv uses for UTF-8 ("UTF-8", "utf8", ignoring case and '-', '_').
 bool IsUtf8Name(std::string_view name) noexcept;
 
