@@ -3,13 +3,18 @@
 #include "FileIO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace Inifiles {
 
@@ -19,8 +24,6 @@ constexpr std::size_t NoIndex = static_cast<std::size_t>(-1);
 
 bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
-unsigned char AsciiLower(unsigned char c) noexcept { return (c >= 'A' && c <= 'Z') ? c | 0x20 : c; }
-
 std::string_view TrimBlanks(std::string_view s) noexcept {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
@@ -28,44 +31,100 @@ std::string_view TrimBlanks(std::string_view s) noexcept {
   return s.substr(b, e - b);
 }
 
-bool HasLineBreak(std::string_view s) noexcept { return s.find_first_of("\r\n") != std::string_view::npos; }
+// Two searches for one byte each: find_first_of would search its set once per byte of `s`.
+bool HasLineBreak(std::string_view s) noexcept {
+  return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+}
 
-std::size_t CaseFoldHash(std::string_view s, std::size_t seed = 14695981039346656037ull) noexcept {
-  std::uint64_t h = seed;  // FNV-1a over the lower-cased bytes
-  for (char c : s) h = (h ^ AsciiLower(static_cast<unsigned char>(c))) * 1099511628211ull;
+// Names are hashed and compared eight bytes at a time: the 1096 look-ups of a translation file and
+// the index of every key line are most of the work of reading one.
+[[gnu::always_inline]] inline std::uint64_t Load64(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+std::uint64_t Load32(const char* p) noexcept {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The bytes of a name shorter than eight as one word: the same name always gives the same word,
+// and names of one length give equal words only when their bytes are equal.
+[[gnu::always_inline]] inline std::uint64_t LoadShort(const char* p, std::size_t n) noexcept {
+  if (n >= 4) return Load32(p) | (Load32(p + n - 4) << 32);
+  if (n == 0) return 0;
+  return static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+}
+
+// `x` with the ASCII capitals of its bytes made small.
+std::uint64_t FoldWord(std::uint64_t x) noexcept {
+  constexpr std::uint64_t Ones = 0x0101010101010101ull;
+  const std::uint64_t ascii = ~x & (Ones * 0x80);
+  const std::uint64_t low = x & (Ones * 0x7F);
+  const std::uint64_t atLeastA = low + Ones * (0x80 - 'A');  // high bit set where low >= 'A'
+  const std::uint64_t aboveZ = low + Ones * (0x7F - 'Z');    // high bit set where low > 'Z'
+  return x | ((ascii & atLeastA & ~aboveZ) >> 2);
+}
+
+// Equal for names equal ignoring ASCII case: such names differ at most in bit 5 (0x20) of their
+// letters, which the hash sets in every byte. Names of up to 32 bytes (most) take no loop.
+[[gnu::always_inline]] inline std::size_t CaseFoldHash(std::string_view s, std::uint64_t seed = 0x243F6A8885A308D3ull) noexcept {
+  constexpr std::uint64_t CaseBits = 0x2020202020202020ull;
+  std::uint64_t h = seed ^ (s.size() * 0x9E3779B97F4A7C15ull);
+  auto mix = [&h](std::uint64_t w) { h = (h ^ (w | CaseBits)) * 0xBF58476D1CE4E5B9ull; };  // MixHash finishes
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n < 8) {
+    mix(LoadShort(p, n));
+  } else if (n <= 16) {
+    mix(Load64(p));
+    mix(Load64(p + n - 8));  // overlaps the word before it when n < 16
+  } else {
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+      mix(Load64(p + i));
+      mix(Load64(p + i + 8));
+    }
+    mix(Load64(p + n - 16));
+    mix(Load64(p + n - 8));
+  }
   return static_cast<std::size_t>(h);
 }
 
-bool CaseFoldEqual(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(static_cast<unsigned char>(a[i])) != AsciiLower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+[[gnu::always_inline]] inline bool WordsEqualIgnoringCase(std::uint64_t a, std::uint64_t b) noexcept {
+  return a == b || FoldWord(a) == FoldWord(b);
 }
 
-struct TNameHash {
-  std::size_t operator()(std::string_view s) const noexcept { return CaseFoldHash(s); }
-};
-struct TNameEqual {
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return CaseFoldEqual(a, b); }
-};
+[[gnu::always_inline]] inline bool CaseFoldEqual(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8) return WordsEqualIgnoringCase(LoadShort(a.data(), n), LoadShort(b.data(), n));
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (!WordsEqualIgnoringCase(Load64(a.data() + i), Load64(b.data() + i))) return false;
+  return WordsEqualIgnoringCase(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
+}
 
 // Spreads the bits of a hash over the low ones that pick a slot.
-std::size_t MixHash(std::uint64_t h) noexcept {
+[[gnu::always_inline]] inline std::size_t MixHash(std::uint64_t h) noexcept {
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
   return static_cast<std::size_t>(h);
 }
 
-std::size_t KeyHash(std::size_t section, std::string_view name) noexcept {
-  return MixHash(CaseFoldHash(name, 14695981039346656037ull ^ (section * 0x9E3779B97F4A7C15ull)));
-}
+[[gnu::always_inline]] inline std::size_t SectionHash(std::string_view name) noexcept { return MixHash(CaseFoldHash(name)); }
 
-// The first key line of each (section, key), found by open addressing with linear probing: one
-// flat array, no node per key. Keys are never removed. `Matches(line)` tells whether the key line
-// `line` is the key looked for; it is asked only for lines of equal hash.
-class TKeyIndex {
+[[gnu::always_inline]] inline std::size_t KeyHash(std::string_view name) noexcept { return MixHash(CaseFoldHash(name, 0x13198A2E03707344ull)); }
+
+// The first key line of each key of a section, or the first occurrence of each section, found by
+// open addressing with linear probing: one flat array, no node per entry. Entries are never
+// removed. `Matches(entry)` tells whether the entry stored is the one looked for; it is asked only
+// for entries of equal hash.
+class TNameIndex {
 public:
   void Reserve(std::size_t count) {
     std::size_t capacity = 16;
@@ -84,9 +143,10 @@ public:
     }
   }
 
-  // Adds `line` under `hash` unless a matching line is there already (that one stays).
+  // Adds `line` under `hash` unless a matching entry is there already (that one stays); returns
+  // the entry the index holds now.
   template <class M>
-  void Insert(std::size_t hash, std::size_t line, M&& matches) {
+  std::size_t Insert(std::size_t hash, std::size_t line, M&& matches) {
     if ((FCount + 1) * 4 > FSlots.size() * 3) Rehash(FSlots.empty() ? 16 : FSlots.size() * 2);
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -94,9 +154,9 @@ public:
       if (slot.Line == NoIndex) {
         slot = TSlot{hash, line};
         ++FCount;
-        return;
+        return line;
       }
-      if (slot.Hash == hash && matches(slot.Line)) return;
+      if (slot.Hash == hash && matches(slot.Line)) return slot.Line;
     }
   }
 
@@ -121,6 +181,135 @@ private:
   std::vector<TSlot> FSlots;  // size 0 or a power of two, at most three quarters used
   std::size_t FCount = 0;
 };
+
+// Where a line ends (its first CR or LF, or the end of the buffer) and its first '=' (or its end
+// when it holds none).
+struct TLineScan {
+  std::size_t End;
+  std::size_t Equals;
+};
+
+// Splits a buffer into lines 64 bytes at a time: one pass of compares gives a bit for each CR or LF
+// and for each '=', and each line then costs a few bit operations.
+class TLineScanner {
+public:
+  TLineScanner(const char* data, std::size_t size) noexcept : FData(data), FSize(size) { Load(0); }
+
+  // The line starting at `from`; calls come with ascending line starts.
+  [[gnu::always_inline]] TLineScan Scan(std::size_t from) noexcept {
+    while (from >= FBlock + 64) Load(FBlock + 64);
+    std::size_t equals = NoIndex;
+    std::uint64_t after = ~0ull << (from - FBlock);  // the bits of the bytes from `from` on
+    for (;;) {
+      const std::uint64_t ends = FEnds & after;
+      if (equals == NoIndex) {
+        std::uint64_t equalSigns = FEquals & after;
+        if (ends) equalSigns &= (ends & (0 - ends)) - 1;  // those before the line end only
+        if (equalSigns) equals = FBlock + static_cast<std::size_t>(std::countr_zero(equalSigns));
+      }
+      if (ends) {
+        const std::size_t end = FBlock + static_cast<std::size_t>(std::countr_zero(ends));
+        return {end, equals == NoIndex ? end : equals};
+      }
+      if (FBlock + 64 >= FSize) return {FSize, equals == NoIndex ? FSize : equals};
+      Load(FBlock + 64);
+      after = ~0ull;
+    }
+  }
+
+private:
+  [[gnu::always_inline]] void Load(std::size_t block) noexcept {
+    FBlock = block;
+    FEnds = FEquals = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (block + 64 <= FSize) {
+      const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), eq = _mm_set1_epi8('=');
+      for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + block + 16 * i));
+        const auto ends = static_cast<std::uint16_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        const auto equalSigns = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
+        FEnds |= static_cast<std::uint64_t>(ends) << (16 * i);
+        FEquals |= static_cast<std::uint64_t>(equalSigns) << (16 * i);
+      }
+      return;
+    }
+#endif
+    const std::size_t n = FSize - block < 64 ? FSize - block : 64;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = FData[block + i];
+      if (c == '\r' || c == '\n') FEnds |= 1ull << i;
+      if (c == '=') FEquals |= 1ull << i;
+    }
+  }
+
+  const char* FData;
+  std::size_t FSize;
+  std::size_t FBlock = 0;      // the bytes [FBlock, FBlock + 64) are in the masks
+  std::uint64_t FEnds = 0;     // bit i: byte FBlock + i is CR or LF
+  std::uint64_t FEquals = 0;   // bit i: byte FBlock + i is '='
+};
+
+// The LF bytes of data[0, size), to size the line table before reading.
+std::size_t CountLineFeeds(const char* data, std::size_t size) noexcept {
+  std::size_t count = 0, i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto block = [&](std::size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), lf);
+  };
+  while (i + 64 <= size) {
+    // Byte counters subtract the compare masks (-1 per LF), four per round for at most 63 rounds
+    // (252 at most, no overflow), then are summed.
+    __m128i counters = _mm_setzero_si128();
+    for (int rounds = 0; rounds < 63 && i + 64 <= size; ++rounds, i += 64)
+      counters = _mm_sub_epi8(_mm_sub_epi8(counters, _mm_add_epi8(block(i), block(i + 16))),
+                              _mm_add_epi8(block(i + 32), block(i + 48)));
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; i < size; ++i) count += data[i] == '\n';
+  return count;
+}
+
+// The position of the first '=' of text[from, size), or npos. Keys are short, so the first
+// sixteen bytes usually hold it.
+[[gnu::always_inline]] inline std::size_t FindEqualsSign(std::string_view text, std::size_t from) noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i eq = _mm_set1_epi8('=');
+  for (; from + 16 <= text.size(); from += 16) {
+    const unsigned found = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from)), eq)));
+    if (found) return from + static_cast<std::size_t>(std::countr_zero(found));
+  }
+#endif
+  for (; from < text.size(); ++from)
+    if (text[from] == '=') return from;
+  return std::string_view::npos;
+}
+
+// The key of a key line (a line of a section holding '='): the text before its first '=',
+// without surrounding blanks.
+[[gnu::always_inline]] inline std::string_view KeyOfLine(std::string_view text) noexcept {
+  std::size_t b = 0;  // a key line is never empty: it holds '='
+  while (IsBlank(text[b])) ++b;
+  std::size_t keyEnd = FindEqualsSign(text, b);
+  while (keyEnd > b && IsBlank(text[keyEnd - 1])) --keyEnd;
+  return std::string_view(text.data() + b, keyEnd - b);
+}
+
+// The value as stored of a key line whose key ends at `keyEnd`: the text after the first '=',
+// without surrounding blanks.
+[[gnu::always_inline]] inline std::string_view ValueOfLine(std::string_view text, std::size_t keyEnd) noexcept {
+  std::size_t v = keyEnd;
+  while (text[v] != '=') ++v;  // blanks only, up to the '=' the key ends before
+  std::size_t vEnd = text.size();
+  for (++v; v < vEnd && IsBlank(text[v]);) ++v;
+  while (vEnd > v && IsBlank(text[vEnd - 1])) --vEnd;
+  return std::string_view(text.data() + v, vEnd - v);
+}
 
 bool IsQuoted(std::string_view v) noexcept { return v.size() >= 2 && v.front() == '"' && v.back() == '"'; }
 
@@ -190,9 +379,10 @@ public:
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const {
     const std::size_t s = FindSection(section);
     if (s == NoIndex) return std::nullopt;
-    const std::size_t line = FindKey(s, key);
+    std::size_t keyEnd = 0;
+    const std::size_t line = FindKey(s, key, &keyEnd);
     if (line == NoIndex) return std::nullopt;
-    return RawValue(FLines[line]);
+    return ValueOfLine(LineText(FLines[line]), keyEnd);
   }
 
   bool HasSection(std::string_view section) const { return FindSection(section) != NoIndex; }
@@ -210,7 +400,7 @@ public:
     const TSection& sec = FSections[s];
     auto addIfFirst = [&](std::size_t i) {
       const TLine& line = FLines[i];
-      if (line.Kind != TKind::Key) return;
+      if (KindOf(line) != TKind::Key) return;
       const std::string_view name = KeyName(line);
       if (FindKey(s, name) == i) keys.Add(AnsiString(name));
     };
@@ -224,28 +414,32 @@ public:
     if (newSection && !IsStorableSection(section))
       throw EIniFileException("Cannot write section " + Quoted(section) +
                               ": a section name must not hold ']', CR or LF, nor start or end with a blank");
+    // Also for a key the file already holds: "[a=1" is a key line only while no ']' follows.
+    if (!IsStorableKey(key))
+      throw EIniFileException("Cannot write key " + Quoted(key) + " in section " + Quoted(section) +
+                              ": a key must not hold '=', CR or LF, nor start or end with a blank, nor start "
+                              "with ';', '#' or '['");
     const std::size_t existing = newSection ? NoIndex : FindKey(s, key);
-    if (existing == NoIndex) {
-      if (!IsStorableKey(key))
-        throw EIniFileException("Cannot write key " + Quoted(key) + " in section " + Quoted(section) +
-                                ": a key must not hold '=', CR or LF, nor start or end with a blank, nor start "
-                                "with ';', '#' or '['");
-    }
     if (newSection) s = AddSection(section);
 
     if (existing != NoIndex) {
       TLine& line = FLines[existing];
       if (StoredValueEquals(RawValue(line), value)) return;  // keep the line's bytes
-      std::string text(KeyName(line));
+      const std::string_view name = KeyName(line);
+      std::string text;
+      text.reserve(name.size() + value.size() + 3);
+      text += name;
       text += '=';
       AppendEncodedValue(text, value);
       SetOwnedText(line, std::move(text));
       return;
     }
-    std::string text(key);
+    std::string text;
+    text.reserve(key.size() + value.size() + 3);
+    text += key;
     text += '=';
     AppendEncodedValue(text, value);
-    FLines.push_back(OwnedKeyLine(std::move(text), key.size(), s));
+    FLines.push_back(OwnedKeyLine(std::move(text)));
     AddKey(s, key, FLines.size() - 1);
     FSections[s].Added.push_back(FLines.size() - 1);
   }
@@ -274,169 +468,235 @@ public:
     ForEachLine([&](std::string_view text) { size += text.size() + 2; });
     std::string out;
     out.reserve(size);
+    // Lines kept as read that follow each other in FBuffer, each ending in CR LF there, are
+    // already the bytes to write: such a run is copied whole (most of a big file that a save
+    // changes in one section).
+    const char* const buffer = FBuffer.data();
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
+    auto flush = [&] {
+      if (runStart) out.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+      runStart = runEnd = nullptr;
+    };
+    const std::less<const char*> before;
     ForEachLine([&](std::string_view text) {
-      out += text;
-      out += "\r\n";
+      const char* p = text.data();
+      const std::size_t n = text.size();
+      const bool inBuffer = !before(p, buffer) && before(p, buffer + FBuffer.size());
+      if (inBuffer && FBuffer.size() - static_cast<std::size_t>(p - buffer) >= n + 2 && p[n] == '\r' && p[n + 1] == '\n') {
+        if (p != runEnd) {
+          flush();
+          runStart = p;
+        }
+        runEnd = p + n + 2;
+        return;
+      }
+      flush();
+      out.append(p, n);
+      out.push_back('\r');
+      out.push_back('\n');
     });
+    flush();
     return out;
   }
 
 private:
   enum class TKind : std::uint8_t { Other, Section, Key };
 
-  // One line of the document, without its line end. Its text lies in FBuffer, or in FTexts[Owned]
-  // once it was (re)written. Key and value positions count from the start of the line.
+  // One line of the document, without its line end: its text lies in FBuffer at Where, or is
+  // FTexts[Where] once it was (re)written. Sixteen bytes, as a big file has many lines; the key and
+  // the value of a key line are found again in its text when asked for.
   struct TLine {
-    std::size_t Offset = 0;
-    std::size_t Length = 0;
-    std::size_t KeyOffset = 0;
-    std::size_t KeyLength = 0;
-    std::size_t ValueOffset = 0;
-    std::size_t ValueLength = 0;
-    std::size_t Owned = NoIndex;
-    std::size_t Section = NoIndex;  // of a key line that counts (first block of its section)
-    TKind Kind = TKind::Other;
+    std::size_t Where = 0;
+    std::uint64_t Length : 61 = 0;  // of a line in FBuffer
+    std::uint64_t Owned : 1 = 0;
+    std::uint64_t Kind : 2 = 0;     // a TKind
   };
+  static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Kind); }
+  static void SetKind(TLine& line, TKind kind) noexcept { line.Kind = static_cast<std::uint64_t>(kind) & 3; }
 
-  // The first occurrence of a section. Its lines as read are [Header, End); keys that writing adds
-  // are written after line Anchor, its last key line as read (or Header).
+  // The first occurrence of a section. Its lines as read are [Header, End), KeyLines of them key
+  // lines; keys that writing adds are written after line Anchor, its last key line as read (or
+  // Header). A section indexes its keys when one of them is first looked for (EnsureIndexed), so
+  // reading a file only splits it into lines, and its other sections cost no more than that.
   struct TSection {
     std::string_view Name;
     std::size_t Header;
     std::size_t Anchor;
     std::size_t End;
+    std::size_t KeyLines;
     std::vector<std::size_t> Added;
+    mutable TNameIndex Keys;
+    mutable std::vector<std::size_t> Repeated;  // key lines as read whose key an earlier one holds, ascending
+    mutable bool Indexed;                       // are Keys and Repeated built?
   };
 
   std::string_view LineText(const TLine& line) const {
-    if (line.Owned != NoIndex) return FTexts[line.Owned];
-    return std::string_view(FBuffer).substr(line.Offset, line.Length);
+    if (line.Owned) return FTexts[line.Where];
+    return std::string_view(FBuffer.data() + line.Where, static_cast<std::size_t>(line.Length));
   }
-  std::string_view KeyName(const TLine& line) const { return LineText(line).substr(line.KeyOffset, line.KeyLength); }
+  std::string_view KeyName(const TLine& line) const { return KeyOfLine(LineText(line)); }
   std::string_view RawValue(const TLine& line) const {
-    return LineText(line).substr(line.ValueOffset, line.ValueLength);
+    const std::string_view text = LineText(line);
+    const std::string_view key = KeyOfLine(text);
+    return ValueOfLine(text, static_cast<std::size_t>(key.data() + key.size() - text.data()));
+  }
+  // Does key line `line` hold `key`? `keyEnd`, when given, receives where its key ends in its text.
+  bool KeyMatches(std::size_t line, std::string_view key, std::size_t* keyEnd = nullptr) const {
+    const std::string_view text = LineText(FLines[line]);
+    const std::string_view name = KeyOfLine(text);
+    if (!CaseFoldEqual(name, key)) return false;
+    if (keyEnd) *keyEnd = static_cast<std::size_t>(name.data() + name.size() - text.data());
+    return true;
   }
 
-  // The first key line of `key` in section `s`, or NoIndex.
-  std::size_t FindKey(std::size_t s, std::string_view key) const {
-    return FKeys.Find(KeyHash(s, key), [&](std::size_t line) { return KeyMatches(line, s, key); });
+  // Builds the index of section `s` unless it is built.
+  void EnsureIndexed(const TSection& section) const {
+    if (!section.Indexed) BuildIndex(section);
   }
+  [[gnu::noinline]] void BuildIndex(const TSection& section) const {
+    section.Repeated.clear();  // a build that failed half-way starts again
+    if (section.KeyLines) section.Keys.Reserve(section.KeyLines);
+    for (std::size_t i = section.Header + 1; i < section.End; ++i) {
+      if (KindOf(FLines[i]) != TKind::Key) continue;
+      const std::string_view name = KeyName(FLines[i]);
+      if (section.Keys.Insert(KeyHash(name), i, [&](std::size_t other) { return KeyMatches(other, name); }) != i)
+        section.Repeated.push_back(i);
+    }
+    section.Indexed = true;
+  }
+
+  // The first key line of `key` in section `s`, or NoIndex; `keyEnd`, when given, receives where
+  // the key ends in the line's text.
+  // Keys are mostly asked for in the order a file holds them (a component reading or writing its
+  // texts), so the key line after the one last found is tried before the index.
+  std::size_t FindKey(std::size_t s, std::string_view key, std::size_t* keyEnd = nullptr) const {
+    const TSection& section = FSections[s];
+    EnsureIndexed(section);
+    std::size_t next = FLastKey + 1;
+    if (next <= section.Header || next >= section.End) next = section.Header + 1;
+    if (next < section.End && KindOf(FLines[next]) == TKind::Key &&
+        (section.Repeated.empty() || !std::binary_search(section.Repeated.begin(), section.Repeated.end(), next))) {
+      if (KeyMatches(next, key, keyEnd)) {
+        FLastKey = next;
+        return next;
+      }
+    }
+    return FindIndexedKey(section, key, keyEnd);
+  }
+  // Out of line, so that the hint's path stays short.
+  [[gnu::noinline]] std::size_t FindIndexedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
+    const std::size_t line = section.Keys.Find(KeyHash(key), [&](std::size_t l) { return KeyMatches(l, key, keyEnd); });
+    if (line != NoIndex) FLastKey = line;
+    return line;
+  }
+  // After FindKey(s, key) found nothing.
   void AddKey(std::size_t s, std::string_view key, std::size_t line) {
-    FKeys.Insert(KeyHash(s, key), line, [&](std::size_t other) { return KeyMatches(other, s, key); });
-  }
-  bool KeyMatches(std::size_t line, std::size_t s, std::string_view key) const {
-    return FLines[line].Section == s && CaseFoldEqual(KeyName(FLines[line]), key);
+    FSections[s].Keys.Insert(KeyHash(key), line, [&](std::size_t other) { return KeyMatches(other, key); });
   }
 
+  // Callers ask for one section many times over (a translation file's 1096 texts), so the
+  // section last found is tried first.
   std::size_t FindSection(std::string_view name) const {
-    const auto it = FSectionIndex.find(name);
-    return it == FSectionIndex.end() ? NoIndex : it->second;
+    const std::size_t last = FLastFound;
+    if (last != NoIndex && CaseFoldEqual(FSections[last].Name, name)) return last;
+    return FindIndexedSection(name);
+  }
+  [[gnu::noinline]] std::size_t FindIndexedSection(std::string_view name) const {
+    const std::size_t s =
+        FSectionIndex.Find(SectionHash(name), [&](std::size_t i) { return CaseFoldEqual(FSections[i].Name, name); });
+    if (s != NoIndex) FLastFound = s;
+    return s;
+  }
+  // Indexes section `s` under `name` unless a section of that name is there; returns the one there now.
+  std::size_t IndexSection(std::string_view name, std::size_t s) {
+    return FSectionIndex.Insert(SectionHash(name), s, [&](std::size_t other) { return CaseFoldEqual(FSections[other].Name, name); });
   }
 
   void SetOwnedText(TLine& line, std::string text) {
-    if (line.Owned == NoIndex) {
-      line.Owned = FTexts.size();
+    if (!line.Owned) {
+      line.Where = FTexts.size();
+      line.Length = 0;
+      line.Owned = 1;
       FTexts.push_back(std::move(text));
     } else {
-      FTexts[line.Owned] = std::move(text);
+      FTexts[line.Where] = std::move(text);
     }
-    line.Offset = 0;
-    line.Length = FTexts[line.Owned].size();
-    line.KeyOffset = 0;
-    line.ValueOffset = line.KeyLength + 1;
-    line.ValueLength = line.Length - line.ValueOffset;
   }
 
-  TLine OwnedKeyLine(std::string text, std::size_t keyLength, std::size_t section) {
+  TLine OwnedKeyLine(std::string text) {
     TLine line;
-    line.Kind = TKind::Key;
-    line.Section = section;
-    line.KeyLength = keyLength;
+    SetKind(line, TKind::Key);
     SetOwnedText(line, std::move(text));
     return line;
   }
 
   std::size_t AddSection(std::string_view name) {
     TLine header;
-    header.Owned = FTexts.size();
-    FTexts.push_back("[" + std::string(name) + "]");
-    header.Length = FTexts.back().size();
-    header.Kind = TKind::Section;
+    SetKind(header, TKind::Section);
+    std::string text;
+    text.reserve(name.size() + 2);
+    text += '[';
+    text += name;
+    text += ']';
+    SetOwnedText(header, std::move(text));
     FLines.push_back(header);
     const std::size_t index = FLines.size() - 1;
-    FSections.push_back(TSection{FNames.emplace_back(name), index, index, index + 1, {}});
-    FSectionIndex.emplace(FSections.back().Name, FSections.size() - 1);
+    FSections.push_back(TSection{FNames.emplace_back(name), index, index, index + 1, 0, {}, {}, {}, true});
+    IndexSection(FSections.back().Name, FSections.size() - 1);
     return FSections.size() - 1;
   }
 
   void Parse() {
     const char* const data = FBuffer.data();
     const std::size_t size = FBuffer.size();
-    const std::size_t lineEstimate = static_cast<std::size_t>(std::count(FBuffer.begin(), FBuffer.end(), '\n')) + 1;
-    FLines.reserve(lineEstimate);
-    FKeys.Reserve(lineEstimate);
+    FLines.reserve(CountLineFeeds(data, size) + 1);
 
-    auto find = [&](char c, std::size_t from) -> std::size_t {
-      const void* p = std::memchr(data + from, c, size - from);
-      return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : size;
+    std::size_t current = NoIndex;        // section receiving key lines; none before the first, or in a repeat
+    std::size_t keyLines = 0, anchor = 0;  // of its block
+    auto closeBlock = [&](std::size_t end) {
+      if (current == NoIndex) return;
+      TSection& section = FSections[current];
+      section.End = end;
+      section.Anchor = anchor;
+      section.KeyLines = keyLines;
     };
-    std::size_t nextLF = find('\n', 0), nextCR = find('\r', 0);
-    std::size_t current = NoIndex;  // section receiving key lines; none before the first, or in a repeat
-    std::size_t open = NoIndex;     // section whose block is being read
-    std::size_t pos = 0;
-    while (pos < size) {
-      if (nextLF < pos) nextLF = find('\n', pos);
-      if (nextCR < pos) nextCR = find('\r', pos);
-      const std::size_t end = std::min(nextLF, nextCR);
-      const std::string_view text(data + pos, end - pos);
-      const std::size_t index = FLines.size();
-
+    TLineScanner scanner(data, size);
+    std::size_t index = 0;  // of the line being read
+    for (std::size_t pos = 0; pos < size; ++index) {
+      const TLineScan scan = scanner.Scan(pos);
+      const std::size_t end = scan.End;
       TLine line;
-      line.Offset = pos;
-      line.Length = text.size();
-      std::size_t b = 0;
-      while (b < text.size() && IsBlank(text[b])) ++b;
-      bool handled = b == text.size() || text[b] == ';' || text[b] == '#';
-      if (!handled && text[b] == '[') {
-        const std::size_t close = text.find(']', b + 1);
-        if (close != std::string_view::npos) {
-          handled = true;
-          line.Kind = TKind::Section;
-          if (open != NoIndex) FSections[open].End = index;
-          const std::string_view name = TrimBlanks(text.substr(b + 1, close - b - 1));
-          const auto [it, added] = FSectionIndex.emplace(name, FSections.size());
-          if (added) {
-            FSections.push_back(TSection{name, index, index, index + 1, {}});
-            current = open = it->second;
+      line.Where = pos;
+      line.Length = end - pos;
+      std::size_t b = pos;
+      while (b < end && IsBlank(data[b])) ++b;
+      if (b < end && data[b] != ';' && data[b] != '#') {
+        const void* close = data[b] == '[' ? std::memchr(data + b + 1, ']', end - b - 1) : nullptr;
+        if (close) {
+          SetKind(line, TKind::Section);
+          closeBlock(index);
+          const std::string_view name = TrimBlanks(
+              std::string_view(data + b + 1, static_cast<std::size_t>(static_cast<const char*>(close) - (data + b + 1))));
+          const std::size_t candidate = FSections.size();
+          if (IndexSection(name, candidate) == candidate) {
+            FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false});
+            current = candidate;
           } else {
-            current = open = NoIndex;
+            current = NoIndex;
           }
-        }
-      }
-      if (!handled && current != NoIndex) {
-        const std::size_t eq = text.find('=', b);
-        if (eq != std::string_view::npos) {
-          std::size_t keyEnd = eq;
-          while (keyEnd > b && IsBlank(text[keyEnd - 1])) --keyEnd;
-          std::size_t v = eq + 1, vEnd = text.size();
-          while (v < vEnd && IsBlank(text[v])) ++v;
-          while (vEnd > v && IsBlank(text[vEnd - 1])) --vEnd;
-          line.Kind = TKind::Key;
-          line.KeyOffset = b;
-          line.KeyLength = keyEnd - b;
-          line.ValueOffset = v;
-          line.ValueLength = vEnd - v;
-          line.Section = current;
-          FSections[current].Anchor = index;
+          keyLines = 0;
+          anchor = index;
+        } else if (current != NoIndex && scan.Equals < end) {
+          SetKind(line, TKind::Key);
+          anchor = index;
+          ++keyLines;
         }
       }
       FLines.push_back(line);
-      if (line.Kind == TKind::Key) AddKey(current, KeyName(line), index);
-
-      pos = end + 1;
-      if (end < size && data[end] == '\r' && pos < size && data[pos] == '\n') ++pos;
+      pos = (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? end + 2 : end + 1;
     }
-    if (open != NoIndex) FSections[open].End = FLines.size();
+    closeBlock(FLines.size());
     FReadLineCount = FLines.size();
     FReadSectionCount = FSections.size();
   }
@@ -446,8 +706,9 @@ private:
   std::size_t FReadLineCount = 0;
   std::vector<TSection> FSections;             // sections as read, then sections that writing added
   std::size_t FReadSectionCount = 0;
-  std::unordered_map<std::string_view, std::size_t, TNameHash, TNameEqual> FSectionIndex;
-  TKeyIndex FKeys;
+  TNameIndex FSectionIndex;
+  mutable std::size_t FLastFound = NoIndex;   // a section FindSection found
+  mutable std::size_t FLastKey = NoIndex;     // a key line FindKey found
   std::vector<std::string> FTexts;             // texts of lines written in memory
   std::deque<std::string> FNames;              // sections that writing added; a deque keeps them in place
 };
@@ -464,7 +725,8 @@ TMemIniFile& TMemIniFile::operator=(TMemIniFile&&) noexcept = default;
 
 AnsiString TMemIniFile::ReadString(std::string_view section, std::string_view key, const AnsiString& defaultValue) const {
   const std::optional<std::string_view> raw = FDocument->FindValue(section, key);
-  return raw ? AnsiString(DecodeValue(*raw)) : defaultValue;
+  if (!raw) return defaultValue;
+  return IsQuoted(*raw) ? AnsiString(DecodeValue(*raw)) : AnsiString(*raw);  // one copy of a plain value
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return FDocument->HasSection(section); }

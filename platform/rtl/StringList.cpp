@@ -49,14 +49,20 @@ AnsiString TStringList::Text() const {
 
 void TStringList::SetText(std::string_view text) {
   std::vector<AnsiString> lines;
+  // The next CR and the next LF, each searched for on its own: find_first_of would search its
+  // set once per byte.
+  auto next = [&](char c, std::size_t from) {
+    const std::size_t at = text.find(c, from);
+    return at == std::string_view::npos ? text.size() : at;
+  };
+  std::size_t nextCR = next('\r', 0), nextLF = next('\n', 0);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(pos));
-      break;
-    }
+    if (nextCR < pos) nextCR = next('\r', pos);
+    if (nextLF < pos) nextLF = next('\n', pos);
+    const std::size_t end = nextCR < nextLF ? nextCR : nextLF;
     lines.emplace_back(text.substr(pos, end - pos));
+    if (end == text.size()) break;
     pos = end + 1;
     if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
   }

@@ -130,6 +130,19 @@ TEST(TMemIniFile, ReadsTheCompleteFixture) {
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(names[static_cast<int>(i)].str(), texts[i].first);
 }
 
+// Keys are mostly asked for in file order, and the document remembers where it found the last
+// one; a repeated key must still give its first occurrence, whatever was asked just before.
+TEST(TMemIniFile, RepeatedKeyGivesItsFirstValueWhateverTheOrderOfLookUps) {
+  TDocFile file("[S]\r\na=1\r\nb=2\r\na=3\r\nc=4\r\n[T]\r\na=5\r\n");
+  const TMemIniFile ini(file.Path());
+  for (const char* key : {"a", "b", "a", "c", "a", "A", "b", "c", "a"}) {
+    const std::string expected = *key == 'b' ? "2" : *key == 'c' ? "4" : "1";
+    EXPECT_EQ(ini.ReadString("S", key, "-").str(), expected) << key;
+  }
+  EXPECT_EQ(ini.ReadString("T", "a", "-").str(), "5");
+  EXPECT_EQ(ini.ReadString("S", "a", "-").str(), "1");
+}
+
 TEST(TMemIniFile, SectionsAndKeysAreListedOnceInDocumentOrder) {
   TDocFile file("k=top\r\n[B]\r\nx=1\r\nX=2\r\n[a]\r\ny=1\r\n[b]\r\nz=1\r\n");
   TMemIniFile ini(file.Path().c_str());

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table of one run and checks the performance goals.
+
+    report.py --files DIR RESULT.json...
+
+Each RESULT.json is Google Benchmark's JSON output (the peers written in other languages print the
+same shape). Each benchmark counts with its fastest repetition. DIR holds the files the run used
+(their sizes go into the linear-cost check).
+Exit status: 0, or 1 with --strict when a goal fails or a time it needs is missing (never with
+--quick, a smoke run whose times mean nothing).
+"""
+import argparse
+import json
+import os
+import sys
+
+PEERS = [("SimpleIni", "SimpleIni"), ("INIReader", "inih INIReader"), ("TMemIniFile", "FPC TMemIniFile"),
+         ("configparser", "Python configparser")]
+SIZES = ["de", "big", "big10", "big100"]
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_results(paths):
+    """Times in ns by benchmark: the fastest repetition (each one the mean over many iterations),
+    for ours and the peers' alike; other work on the machine only ever adds time."""
+    runs, counters, contexts = {}, {}, []
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        contexts.append(data.get("context", {}))
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate":
+                continue
+            name = b.get("run_name", b["name"])
+            if b.get("error_occurred"):
+                print(f"warning: {name}: {b.get('error_message')}", file=sys.stderr)
+                continue
+            runs.setdefault(name, []).append(b["real_time"] * UNIT_NS[b.get("time_unit", "ns")])
+            for key in ("heap_bytes", "heap_blocks", "lines"):
+                if key in b:
+                    counters.setdefault(name, {})[key] = b[key]
+    return {name: min(v) for name, v in runs.items()}, counters, contexts
+
+
+def fmt_time(ns):
+    if ns is None:
+        return "-"
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}" if ns / scale < 100 else f"{ns / scale:.0f} {unit}"
+    return f"{ns:.0f} ns"
+
+
+def fmt_ratio(r):
+    if r is None:
+        return "-"
+    return f"{r:.1f}x" if r < 100 else f"{r:.0f}x"
+
+
+def table(headers, rows):
+    widths = [max(len(str(x)) for x in col) for col in zip(headers, *rows)]
+    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    out = [line(headers), "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
+    out += [line(r) for r in rows]
+    return "\n".join(out)
+
+
+def main():
+    args = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    args.add_argument("--files", required=True, help="the folder holding de.ini, big.ini, ...")
+    args.add_argument("--strict", action="store_true", help="exit 1 when a goal fails")
+    args.add_argument("--quick", action="store_true", help="a smoke run: print, judge nothing")
+    args.add_argument("results", nargs="+")
+    opts = args.parse_args()
+    t, counters, contexts = load_results(opts.results)
+    size = {s: os.path.getsize(os.path.join(opts.files, f"{s}.ini")) for s in SIZES
+            if os.path.exists(os.path.join(opts.files, f"{s}.ini"))}
+    get = t.get
+    ratio = lambda a, b: a / b if a is not None and b else None
+
+    print("## Loading a translation file: parse it, keep the 1096 texts as strings\n")
+    rows = []
+    for s in SIZES:
+        ours = get(f"Lumaro/LoadFromFile/{s}")
+        if ours is None:
+            continue
+        peers = [get(f"{p}/Load/{s}") for p, _ in PEERS]
+        rows.append([f"{s}.ini ({size.get(s, 0) / 1e6:.2g} MB)", fmt_time(get(f"Floor/ReadLines/{s}")), fmt_time(ours)]
+                    + [fmt_time(x) for x in peers] + [fmt_ratio(ratio(x, ours)) for x in peers])
+    print(table(["file", "floor", "TLumaroPrintSys3"] + [label for _, label in PEERS]
+                + [f"{label} / ours" for _, label in PEERS], rows))
+
+    print("\n## Saving into a file: read it, set the 1096 keys, write it\n")
+    saving = [(p, label) for p, label in PEERS if p != "INIReader"]  # INIReader cannot write
+    rows = []
+    for s in SIZES:
+        ours = get(f"Lumaro/SaveToFile/{s}/nofsync")
+        if ours is None:
+            continue
+        peers = [get(f"{p}/Save/{s}") for p, _ in saving]
+        rows.append([f"{s}.ini", fmt_time(ours), fmt_time(get(f"Lumaro/SaveToFile/{s}/fsync"))]
+                    + [fmt_time(x) for x in peers] + [fmt_ratio(ratio(x, ours)) for x in peers])
+    print(table(["file", "ours, no fsync", "ours, fsync"] + [label for _, label in saving]
+                + [f"{label} / ours" for _, label in saving], rows))
+
+    print("\n## The component\n")
+    copy = get("Baseline/CopyTexts")
+    rows = []
+    for name, what in [("Lumaro/Construct", "construction (1096 LoadResString)"),
+                       ("Lumaro/Connect", "Connect (1096 cxSetResourceString)"),
+                       ("Lumaro/FirstConnect", "Connect into an empty replacement table"),
+                       ("Baseline/CopyTexts", "baseline: copy of the 1096 texts"),
+                       ("Baseline/AssignTexts", "assignment of the 1096 texts over a copy"),
+                       ("Lumaro/LoadFromString/de", "LoadFromString, de.ini"),
+                       ("Lumaro/LoadFromString/big", "LoadFromString, big.ini"),
+                       ("Lumaro/SaveToString", "SaveToString"),
+                       ("Lumaro/WriteComponentText", "form text written"),
+                       ("Lumaro/ReadComponentText", "form text read")]:
+        if get(name) is not None:
+            rows.append([what, fmt_time(get(name)), fmt_ratio(ratio(get(name), copy))])
+    print(table(["operation", "time", "/ copy of the texts"], rows))
+    for name, what in [("Lumaro/Construct", "a new component"), ("Lumaro/HeapGerman", "a component holding de.ini's texts")]:
+        c = counters.get(name)
+        if c:
+            print(f"\nHeap held by {what}: {c['heap_bytes']:.0f} bytes in {c['heap_blocks']:.0f} blocks", end="")
+    print("\n")
+
+    goals = []
+
+    def goal(what, value, limit, passed):
+        goals.append((what, value, limit, passed))
+
+    for s in ("de", "big"):
+        ours = get(f"Lumaro/LoadFromFile/{s}")
+        peers = {label: get(f"{p}/Load/{s}") for p, label in PEERS if get(f"{p}/Load/{s}") is not None}
+        fastest = min(peers.items(), key=lambda kv: kv[1]) if peers else (None, None)
+        r = ratio(fastest[1], ours)
+        goal(f"LoadFromFile {s}.ini: fastest peer ({fastest[0]}) / ours", fmt_ratio(r), ">= 20x",
+             r is not None and r >= 20)
+        r = ratio(ours, get(f"Floor/ReadLines/{s}"))
+        goal(f"LoadFromFile {s}.ini: ours / floor", fmt_ratio(r), "<= 5x", r is not None and r <= 5)
+    ours = get("Lumaro/SaveToFile/big/nofsync")
+    peers = {label: get(f"{p}/Save/big") for p, label in saving if get(f"{p}/Save/big") is not None}
+    fastest = min(peers.items(), key=lambda kv: kv[1]) if peers else (None, None)
+    r = ratio(fastest[1], ours)
+    goal(f"SaveToFile big.ini, no fsync: fastest peer ({fastest[0]}) / ours", fmt_ratio(r), ">= 10x",
+         r is not None and r >= 10)
+    for name, what in [("Lumaro/Construct", "construction"), ("Lumaro/Connect", "Connect")]:
+        r = ratio(get(name), copy)
+        goal(f"{what} / copy of the 1096 texts", fmt_ratio(r), "<= 3x", r is not None and r <= 3)
+    # Linear cost: big.ini -> big10.ini is the goal. big10.ini -> big100.ini is shown beside it: there
+    # the floor itself grows far faster than the bytes (a 59 MB buffer is a fresh mapping whose pages
+    # fault in on every read), so only our time over the floor's says something.
+    info = []
+    for op in ("LoadFromFile", "SaveToFile"):
+        suffix = "/nofsync" if op == "SaveToFile" else ""
+        for small, large in (("big", "big10"), ("big10", "big100")):
+            if small not in size or large not in size:
+                continue
+            r = ratio(get(f"Lumaro/{op}/{large}{suffix}"), get(f"Lumaro/{op}/{small}{suffix}"))
+            growth = size[large] / size[small]
+            floor = ratio(get(f"Floor/ReadLines/{large}"), get(f"Floor/ReadLines/{small}"))
+            what = f"{op}{' (no fsync)' if suffix else ''} {large}.ini / {small}.ini, {growth:.1f}x the bytes"
+            if large == "big10":
+                goal(what, fmt_ratio(r), f"<= {fmt_ratio(1.1 * growth)}", r is not None and r <= 1.1 * growth)
+            else:
+                over = [ratio(get(f"Lumaro/{op}/{x}{suffix}"), get(f"Floor/ReadLines/{x}")) for x in (small, large)]
+                info.append([what, fmt_ratio(r), fmt_ratio(floor),
+                             f"{fmt_ratio(over[0])} -> {fmt_ratio(over[1])}"])
+
+    print("## Goals" + (" (a quick run: not judged)" if opts.quick else "") + "\n")
+    print(table(["goal", "measured", "limit", "result"],
+                [[w, v, l, "PASS" if p else "FAIL"] for w, v, l, p in goals]))
+    if info:
+        print("\nBeyond the goals, the next tenfold step (the floor there grows with page faults, not bytes):\n")
+        print(table(["step", "ours", "floor", "ours / floor, small -> large"], info))
+    peers_run = [c["peer"] for c in contexts if "peer" in c]
+    host = next((c for c in contexts if "num_cpus" in c), {})
+    if host:
+        print(f"\n{host.get('num_cpus')} CPUs at {host.get('mhz_per_cpu')} MHz, load average "
+              f"{', '.join(f'{x:.2f}' for x in host.get('load_avg', []))}; peers: {', '.join(peers_run) or '-'}")
+    failed = [w for w, _, _, p in goals if not p]
+    if opts.quick:
+        print("\nQuick run: the times are too short to judge the goals by.")
+        return 0
+    print(f"\nGoals met: {len(goals) - len(failed)} of {len(goals)}")
+    return 1 if opts.strict and failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs ours and the peers' (SimpleIni, inih's INIReader, Free Pascal's
+# TMemIniFile, Python's configparser) on the same files in one run, then prints the table of
+# times, each peer's time divided by ours, and PASS/FAIL for each performance goal.
+#
+#   bash bench/run-all.sh [--quick] [--strict] [--keep DIR]
+#
+#   --quick     one short run of everything (checks that it all builds and runs; times mean nothing)
+#   --strict    exit 1 when a goal fails
+#   --keep DIR  leave the files and the JSON results in DIR (default: a temporary folder, removed)
+#
+# Builds with the `bench` preset (build/bench). LUMARO_BENCH_BUILD_DIR=DIR uses that build folder
+# instead: an existing one is only built, a new one is configured like the preset.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0 strict=0 keep=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1 ;;
+    --strict) strict=1 ;;
+    --keep) keep=${2:?--keep needs a folder}; shift ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    *) echo "run-all.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+build=${LUMARO_BENCH_BUILD_DIR:-}
+if [ -z "$build" ]; then
+  build=build/bench
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target lumaro_benchmarks
+else
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMARO_BUILD_BENCHMARKS=ON -DLUMARO_BUILD_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target lumaro_benchmarks
+fi
+
+if [ -n "$keep" ]; then
+  work=$keep
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+files=$work/files
+results=$work/results
+rm -rf "$files" "$results"
+mkdir -p "$results"
+"$build/bench/lumaro_bench_make_files" "$files" >/dev/null
+export LUMARO_BENCH_DIR=$files
+
+if [ $quick = 1 ]; then
+  gbench=(--benchmark_min_time=0.01)
+  peer_ms=1 peer_reps=1
+else
+  # Repetitions interleaved at random, medians reported: the machine may be busy with other work.
+  gbench=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true)
+  peer_ms=200 peer_reps=5
+fi
+
+run_gbench() {  # name binary
+  if [ -x "$2" ]; then
+    echo "run-all: $1" >&2
+    "$2" "${gbench[@]}" --benchmark_format=json >"$results/$1.json"
+  else
+    echo "run-all: $1 was not built (its library is missing), left out" >&2
+  fi
+}
+run_gbench lumaro "$build/bench/lumaro_bench"
+run_gbench simpleini "$build/bench/peers/peer_simpleini_bench"
+run_gbench inireader "$build/bench/peers/peer_inireader_bench"
+
+if [ -x "$build/bench/peers/fpc/peer_fpc_bench" ]; then
+  echo "run-all: fpc" >&2
+  "$build/bench/peers/fpc/peer_fpc_bench" "$files" "$peer_ms" "$peer_reps" >"$results/fpc.json"
+else
+  echo "run-all: the Free Pascal peer was not built (fpc is missing), left out" >&2
+fi
+echo "run-all: configparser" >&2
+python3 bench/peers/configparser_bench.py "$files" --min-ms "$peer_ms" --repetitions "$peer_reps" >"$results/configparser.json"
+
+report=(--files "$files")
+[ $quick = 1 ] && report+=(--quick)
+[ $strict = 1 ] && report+=(--strict)
+python3 bench/report.py "${report[@]}" "$results"/*.json
