@@ -313,27 +313,6 @@ std::size_t CountLineFeeds(const char* data, std::size_t size) noexcept {
 
 bool IsQuoted(std::string_view v) noexcept { return v.size() >= 2 && v.front() == '"' && v.back() == '"'; }
 
-// A value as stored on its line -> the value it stands for.
-std::string DecodeValue(std::string_view raw) {
-  if (!IsQuoted(raw)) return std::string(raw);
-  const std::string_view inner = raw.substr(1, raw.size() - 2);
-  std::string out;
-  out.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    const char c = inner[i];
-    if (c == '\\' && i + 1 < inner.size()) {
-      const char n = inner[i + 1];
-      if (n == '\\' || n == 'r' || n == 'n') {
-        out += n == '\\' ? '\\' : n == 'r' ? '\r' : '\n';
-        ++i;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
-}
-
 bool StoredValueEquals(std::string_view raw, std::string_view value) {
   return IsQuoted(raw) ? DecodeValue(raw) == value : raw == value;
 }
@@ -371,6 +350,27 @@ bool IsStorableKey(std::string_view k) noexcept {
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
+
+std::string DecodeValue(std::string_view raw) {
+  if (!IsQuoted(raw)) return std::string(raw);
+  const std::string_view inner = raw.substr(1, raw.size() - 2);
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    const char c = inner[i];
+    if (c == '\\' && i + 1 < inner.size()) {
+      const char n = inner[i + 1];
+      if (n == '\\' || n == 'r' || n == 'n') {
+        out += n == '\\' ? '\\' : n == 'r' ? '\r' : '\n';
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 
 class TMemIniFile::TDocument {
 public:

@@ -28,6 +28,7 @@
 #include "StringList.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace Inifiles {
@@ -35,6 +36,10 @@ namespace Inifiles {
 using System::AnsiString;
 
 class EIniFileException : public Sysutils::Exception { using Exception::Exception; };
+
+// The value a key line's stored text stands for, by the reading rules above: a value wrapped in
+// double quotes is unwrapped and its escapes decoded; any other text is the value as it stands.
+std::string DecodeValue(std::string_view stored);
 
 class TMemIniFile {
 public:

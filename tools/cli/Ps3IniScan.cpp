@@ -1,5 +1,7 @@
 #include "Ps3IniScan.h"
 
+#include "IniFiles.h"
+
 namespace Ps3iniscan {
 
 namespace {
@@ -9,25 +11,6 @@ std::string_view TrimBlanks(std::string_view s) noexcept {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string DecodeValue(std::string_view raw) {
-  if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') return std::string(raw);
-  const std::string_view inner = raw.substr(1, raw.size() - 2);
-  std::string value;
-  value.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    if (inner[i] == '\\' && i + 1 < inner.size()) {
-      const char next = inner[i + 1];
-      if (next == '\\' || next == 'r' || next == 'n') {
-        value += next == '\\' ? '\\' : next == 'r' ? '\r' : '\n';
-        ++i;
-        continue;
-      }
-    }
-    value += inner[i];
-  }
-  return value;
 }
 
 void Classify(TIniLine& line) {
@@ -44,7 +27,7 @@ void Classify(TIniLine& line) {
     line.Kind = TLineKind::Key;
     line.Name = TrimBlanks(t.substr(0, eq));
     line.RawValue = TrimBlanks(t.substr(eq + 1));
-    line.Value = DecodeValue(line.RawValue);
+    line.Value = Inifiles::DecodeValue(line.RawValue);
   } else {
     line.Kind = TLineKind::Other;
   }
