@@ -23,11 +23,20 @@ System::AnsiString StripAccelerator(std::string_view caption) {
 
 namespace {
 
+// A label is at most this wide; a longer text is cut, as the dialog's label would clip it.
+constexpr std::size_t MaxLabelWidth = 160;
+
 // One line of the dialog: a text with line breaks is shown on one line, as a label would clip it.
 std::string T(const System::TResStringRec* rec) {
   std::string text = StripAccelerator(Dxpsres::ShownText(rec)).str();
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return text;
+  if (text.size() > MaxLabelWidth) text.replace(MaxLabelWidth - 3, std::string::npos, "...");
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool lineEnd = text[i] == '\r' || text[i] == '\n';
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: one break
+    line += lineEnd ? ' ' : text[i];
+  }
+  return line;
 }
 
 // Lines of a dialog's body, framed with the caption in the top border.

@@ -1,10 +1,14 @@
 // `check` on one small fixture per kind of problem: the exit status, how many problems, and the
 // findings with their line numbers.
+#include "Catalogue.h"
+#include "Ps3Check.h"
+#include "Ps3CodePage.h"
 #include "ToolRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -141,6 +145,34 @@ TEST(CheckAreas, CountsEachTextInTheAreaThatHoldsIt) {
               HasSubstr("\n  Texts  Translated  Missing  Equal  Area\n"
                         "     47           4       42      1  Button captions\n"
                         "     37           0       37      0  Reports, report title, sources and compositions\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Each suggestion costs a distance to every catalogue key of about its length, so only the first
+// unknown keys get one; every unknown key is still reported.
+TEST(CheckSuggestions, OnlyTheFirstUnknownKeysGetOneButEveryOneIsReported) {
+  std::string content = "[ExpPrintingSystem3]\r\nsdx" + std::string(100000, 'x') + "=long\r\n";
+  for (int i = 0; i < 250; ++i)
+    content += "sdxBtnCancel" + std::string(1, static_cast<char>('a' + i % 26)) +
+               std::string(1, static_cast<char>('a' + i / 26)) + "=Abbrechen\r\n";
+  const Ps3codepage::TCodePage cp("WINDOWS-1252");
+  const Lumaroprintsys3::TLumaroPrintSys3 fresh(nullptr);
+  std::vector<System::AnsiString> defaults;
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) defaults.push_back(fresh.*e.Text);
+
+  const Ps3check::TCheckReport report = Ps3check::CheckTranslation("many.ini", content, cp, defaults);
+  std::vector<std::string> suggestions;
+  for (const Ps3check::TFinding& f : report.Findings)
+    if (f.Kind == "unknown-key") suggestions.push_back(f.Suggestion);
+  ASSERT_EQ(suggestions.size(), 251u);
+  EXPECT_EQ(suggestions[0], "") << "no catalogue key is near a key of 100003 bytes";
+  EXPECT_EQ(std::count(suggestions.begin(), suggestions.end(), "sdxBtnCancel"), 199);
+  EXPECT_EQ(suggestions[199], "sdxBtnCancel");
+  EXPECT_EQ(suggestions[200], "");
+  EXPECT_EQ(suggestions[250], "");
 }
 
 }  // namespace

@@ -239,10 +239,18 @@ class TChecker {
     return it == FCatalogue.end() ? nullptr : it->second;
   }
 
-  std::string Suggest(std::string_view key) const {
+  // The nearest catalogue key within the suggestion limit, or empty. Only the first
+  // MaxSuggestions unknown keys get one: a file of thousands of unknown keys is no translation
+  // file, and each suggestion costs a distance to every key of about its length.
+  std::string Suggest(std::string_view key) {
+    if (FSuggestionsMade == MaxSuggestions) return {};
+    ++FSuggestionsMade;
     std::size_t best = Ps3textrules::SuggestionLimit(key) + 1;
     std::string bestKey;
     for (const TCatalogueEntry& e : CatalogueEntries()) {
+      const std::size_t length = std::char_traits<char>::length(e.IniKey);
+      // The difference in length is a lower bound of the distance.
+      if ((key.size() > length ? key.size() - length : length - key.size()) >= best) continue;
       const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey);
       if (d < best) {
         best = d;
@@ -396,6 +404,8 @@ class TChecker {
   std::unordered_map<std::string, const TCatalogueEntry*> FCatalogue;
   bool FBom = false;
   const TIniLine* FHeader = nullptr;
+  static constexpr std::size_t MaxSuggestions = 200;
+  std::size_t FSuggestionsMade = 0;
   TCheckReport FReport;
 };
 
