@@ -1,0 +1,5 @@
+object Root: TFuzzWidget
+  object W1: TFuzzWidget
+    Count = 13
+  end
+end

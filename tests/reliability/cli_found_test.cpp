@@ -1,0 +1,65 @@
+// Inputs fuzz_check (fuzz/) stopped on, through the tool's checker as `lumaro-ps3 check` runs it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Catalogue.h"
+#include "LumaroPrintSys3.h"
+#include "Ps3Check.h"
+#include "Ps3CodePage.h"
+
+namespace {
+
+using Lumaroprintsys3::CatalogueEntries;
+
+// RFC 3629 UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80                 ? 1
+                          : c >= 0xC2 && c <= 0xDF ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    const auto c1 = n > 1 ? static_cast<unsigned char>(s[i + 1]) : 0;
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+std::vector<System::AnsiString> DefaultTexts() {
+  const Lumaroprintsys3::TLumaroPrintSys3 fresh(nullptr);
+  std::vector<System::AnsiString> texts;
+  for (const auto& e : CatalogueEntries()) texts.push_back(fresh.*e.Text);
+  return texts;
+}
+
+class CheckReportIsUtf8 : public testing::TestWithParam<std::string> {};
+
+// The old long forms beyond U+10FFFF (4 to 6 bytes) are no UTF-8; glibc's iconv passes them from
+// UTF-8 to UTF-8 unchanged, so the report must not rely on it to replace them.
+TEST_P(CheckReportIsUtf8, ForBytesBeyondUnicodeInAUtf8File) {
+  const Ps3codepage::TCodePage utf8("UTF-8");
+  const std::vector<System::AnsiString> defaults = DefaultTexts();
+  const Ps3check::TCheckReport report = Ps3check::CheckTranslation("found.ini", GetParam(), utf8, defaults);
+  EXPECT_TRUE(ValidUtf8(Ps3check::FormatText(report))) << Ps3check::FormatText(report);
+  EXPECT_TRUE(ValidUtf8(Ps3check::FormatJson(report))) << Ps3check::FormatJson(report);
+  EXPECT_TRUE(ValidUtf8(utf8.ToUtf8(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzFoundCli, CheckReportIsUtf8,
+                         testing::Values(std::string("\xF6\x88\x88\x88"),
+                                         std::string("[ExpPrintingSystem3]\r\nsdxBtnOK=\xF8\x88\x80\x80\x80\r\n"),
+                                         std::string("[ExpPrintingSystem3]\r\nsdx\xFC\x84\x80\x80\x80\x80=1\r\n")),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return "LongForm" + std::to_string(info.index + 4) + "Bytes";
+                         });
+
+}  // namespace
