@@ -20,32 +20,14 @@
 #include "Ps3Errors.h"
 #include "Ps3IniScan.h"
 #include "StringList.h"
+#include "ValidUtf8.h"
 
 namespace {
 
 using Lumaroprintsys3::CatalogueEntries;
 using Lumaroprintsys3::TCatalogueEntry;
 
-// RFC 3629 UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF (glibc's iconv passes
-// the old long forms from UTF-8 to UTF-8; cli_found_test holds such inputs).
-bool ValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80                 ? 1
-                          : c >= 0xC2 && c <= 0xDF ? 2
-                          : c >= 0xE0 && c <= 0xEF ? 3
-                          : c >= 0xF0 && c <= 0xF4 ? 4
-                                                   : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    const auto c1 = n > 1 ? static_cast<unsigned char>(s[i + 1]) : 0;
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-      return false;
-    i += n;
-  }
-  return true;
-}
+using LumaroTest::ValidUtf8;
 
 // A strict JSON reader that only says whether the whole text is one JSON value.
 class TJsonValidator {

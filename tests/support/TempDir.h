@@ -14,7 +14,7 @@ class TTempDir {
 public:
   TTempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumaro-ini-XXXXXX";
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumaro-test-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     FPath = pattern;
   }
