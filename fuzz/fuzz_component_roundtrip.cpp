@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -85,12 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the saved file holds other lines than the section and one per text");
   LUMARO_FUZZ_CHECK(savedLines[0] == (std::string("[") + IniSection + "]").c_str(), "the saved file starts otherwise");
   LUMARO_FUZZ_CHECK(savedLines.Text() == saved, "the saved file has lines ending otherwise than in CR LF");
-  for (const TCatalogueEntry& e : CatalogueEntries())
-    LUMARO_FUZZ_CHECK(savedLines[static_cast<int>(e.Position)].str().starts_with(std::string(e.IniKey) + "="),
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    const std::string_view line = savedLines[static_cast<int>(e.Position)];
+    const std::string_view key = e.IniKey;
+    LUMARO_FUZZ_CHECK(line.starts_with(key) && line.size() > key.size() && line[key.size()] == '=',
                       "the saved keys are not in catalogue order");
+  }
 
-  // Texts that differ from every expected one, so that a text the load misses shows.
-  for (const TCatalogueEntry& e : CatalogueEntries()) second.*e.Text = first.*e.Text + "\x01";
+  // Texts that differ from every expected one, so that a text the load misses shows. Both are
+  // short enough to need no allocation: these runs are mostly allocations.
+  static const System::AnsiString MarkA("\x01"), MarkB("\x02");
+  for (const TCatalogueEntry& e : CatalogueEntries()) second.*e.Text = first.*e.Text == MarkA ? MarkB : MarkA;
   second.LoadFromString(saved);
   for (const TCatalogueEntry& e : CatalogueEntries()) LUMARO_FUZZ_CHECK(second.*e.Text == first.*e.Text, e.IniKey);
   return 0;

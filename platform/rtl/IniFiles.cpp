@@ -108,6 +108,28 @@ std::uint64_t FoldWord(std::uint64_t x) noexcept {
   return WordsEqualIgnoringCase(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
 }
 
+// A digest equal for names equal ignoring ASCII case, like CaseFoldHash but from two independent
+// multiply chains: the look-ups that follow a file's order take one for each key.
+[[gnu::always_inline]] inline std::uint64_t CaseFoldDigest(std::string_view s) noexcept {
+  constexpr std::uint64_t CaseBits = 0x2020202020202020ull;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
+  if (n < 8) {
+    a ^= LoadShort(p, n) | CaseBits;
+  } else {
+    for (std::size_t i = 0; i + 16 < n; i += 16) {
+      a = (a ^ (Load64(p + i) | CaseBits)) * 0xBF58476D1CE4E5B9ull;
+      b = (b ^ (Load64(p + i + 8) | CaseBits)) * 0x94D049BB133111EBull;
+    }
+    a ^= Load64(p + (n >= 16 ? n - 16 : 0)) | CaseBits;
+    b ^= Load64(p + n - 8) | CaseBits;
+  }
+  std::uint64_t x = a * 0xFF51AFD7ED558CCDull ^ std::rotl(b * 0xC4CEB9FE1A85EC53ull, 32);
+  x = (x ^ (x >> 32)) * 0xD6E8FEB86659FD93ull;
+  return x ^ (x >> 32);
+}
+
 // Spreads the bits of a hash over the low ones that pick a slot.
 [[gnu::always_inline]] inline std::size_t MixHash(std::uint64_t h) noexcept {
   h ^= h >> 33;
@@ -292,10 +314,11 @@ std::size_t CountLineFeeds(const char* data, std::size_t size) noexcept {
 
 // The key of a key line (a line of a section holding '='): the text before its first '=',
 // without surrounding blanks.
-[[gnu::always_inline]] inline std::string_view KeyOfLine(std::string_view text) noexcept {
+// `equals`, when known, is the position of that '='.
+[[gnu::always_inline]] inline std::string_view KeyOfLine(std::string_view text, std::size_t equals = NoIndex) noexcept {
   std::size_t b = 0;  // a key line is never empty: it holds '='
   while (IsBlank(text[b])) ++b;
-  std::size_t keyEnd = FindEqualsSign(text, b);
+  std::size_t keyEnd = equals != NoIndex ? equals : FindEqualsSign(text, b);
   while (keyEnd > b && IsBlank(text[keyEnd - 1])) --keyEnd;
   return std::string_view(text.data() + b, keyEnd - b);
 }
@@ -503,22 +526,47 @@ public:
 private:
   enum class TKind : std::uint8_t { Other, Section, Key };
 
+  static constexpr std::uint64_t MaxLineLength = (1ull << 40) - 1;
+  static constexpr std::uint64_t NoEquals = (1ull << 21) - 1;
+
   // One line of the document, without its line end: its text lies in FBuffer at Where, or is
   // FTexts[Where] once it was (re)written. Sixteen bytes, as a big file has many lines; the key and
   // the value of a key line are found again in its text when asked for.
+  // Bits holds, from the lowest: the length of a line in FBuffer (40 bits); for a key line in
+  // FBuffer, where its first '=' is, when below NoEquals (21); Owned (1); the TKind (2). One word
+  // built whole: bit-fields made the parser read each new line's memory before writing it.
   struct TLine {
     std::size_t Where = 0;
-    std::uint64_t Length : 61 = 0;  // of a line in FBuffer
-    std::uint64_t Owned : 1 = 0;
-    std::uint64_t Kind : 2 = 0;     // a TKind
+    std::uint64_t Bits = NoEquals << 40;
+
+    static TLine Make(std::size_t where, std::uint64_t length, std::uint64_t equals, TKind kind) noexcept {
+      return TLine{where, length | equals << 40 | static_cast<std::uint64_t>(kind) << 62};
+    }
+    std::size_t Length() const noexcept { return static_cast<std::size_t>(Bits & MaxLineLength); }
+    std::uint64_t Equals() const noexcept { return Bits >> 40 & NoEquals; }
+    bool Owned() const noexcept { return (Bits >> 61 & 1) != 0; }
+    void MakeOwned(std::size_t text) noexcept {
+      Where = text;
+      Bits = (Bits & (3ull << 62)) | NoEquals << 40 | 1ull << 61;
+    }
   };
-  static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Kind); }
-  static void SetKind(TLine& line, TKind kind) noexcept { line.Kind = static_cast<std::uint64_t>(kind) & 3; }
+  static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Bits >> 62); }
+
+  // A key line FindChainedKey passed, and the digest of its key.
+  struct TChainKey {
+    std::uint64_t Digest;
+    std::size_t Line;
+  };
+  static constexpr std::size_t MaxChain = 4096;
 
   // The first occurrence of a section. Its lines as read are [Header, End), KeyLines of them key
   // lines; keys that writing adds are written after line Anchor, its last key line as read (or
-  // Header). A section indexes its keys when one of them is first looked for (EnsureIndexed), so
-  // reading a file only splits it into lines, and its other sections cost no more than that.
+  // Header). Reading a file only splits it into lines, so sections nobody asks for cost no more.
+  // Look-ups that follow the order of the section's key lines need no index: while each look-up
+  // found its key among the key lines before ChainNext or on the next key line, the keys before
+  // ChainNext are all in Chain (each with its first line, behind a Bloom filter), which tells
+  // whether the next key line is the first of its key. A look-up that leaves that order builds the
+  // index (BuildIndex), which then answers every look-up of the section.
   struct TSection {
     std::string_view Name;
     std::size_t Header;
@@ -529,32 +577,37 @@ private:
     mutable TNameIndex Keys;
     mutable std::vector<std::size_t> Repeated;  // key lines as read whose key an earlier one holds, ascending
     mutable bool Indexed;                       // are Keys and Repeated built?
+    mutable std::size_t ChainNext = 0;          // while not Indexed
+    mutable std::vector<TChainKey> Chain;
+    mutable std::vector<std::uint64_t> ChainBloom;
   };
 
   std::string_view LineText(const TLine& line) const {
-    if (line.Owned) return FTexts[line.Where];
-    return std::string_view(FBuffer.data() + line.Where, static_cast<std::size_t>(line.Length));
+    if (line.Owned()) return FTexts[line.Where];
+    return std::string_view(FBuffer.data() + line.Where, line.Length());
   }
-  std::string_view KeyName(const TLine& line) const { return KeyOfLine(LineText(line)); }
+  static std::size_t EqualsOf(const TLine& line) noexcept {
+    return line.Equals() == NoEquals ? NoIndex : static_cast<std::size_t>(line.Equals());  // owned lines hold NoEquals
+  }
+  std::string_view KeyName(const TLine& line) const { return KeyOfLine(LineText(line), EqualsOf(line)); }
   std::string_view RawValue(const TLine& line) const {
     const std::string_view text = LineText(line);
-    const std::string_view key = KeyOfLine(text);
+    const std::string_view key = KeyOfLine(text, EqualsOf(line));
     return ValueOfLine(text, static_cast<std::size_t>(key.data() + key.size() - text.data()));
   }
   // Does key line `line` hold `key`? `keyEnd`, when given, receives where its key ends in its text.
   bool KeyMatches(std::size_t line, std::string_view key, std::size_t* keyEnd = nullptr) const {
-    const std::string_view text = LineText(FLines[line]);
-    const std::string_view name = KeyOfLine(text);
+    const TLine& l = FLines[line];
+    const std::string_view text = LineText(l);
+    const std::string_view name = KeyOfLine(text, EqualsOf(l));
     if (!CaseFoldEqual(name, key)) return false;
     if (keyEnd) *keyEnd = static_cast<std::size_t>(name.data() + name.size() - text.data());
     return true;
   }
 
-  // Builds the index of section `s` unless it is built.
-  void EnsureIndexed(const TSection& section) const {
-    if (!section.Indexed) BuildIndex(section);
-  }
   [[gnu::noinline]] void BuildIndex(const TSection& section) const {
+    section.Chain = {};
+    section.ChainBloom = {};
     section.Repeated.clear();  // a build that failed half-way starts again
     if (section.KeyLines) section.Keys.Reserve(section.KeyLines);
     for (std::size_t i = section.Header + 1; i < section.End; ++i) {
@@ -572,7 +625,10 @@ private:
   // texts), so the key line after the one last found is tried before the index.
   std::size_t FindKey(std::size_t s, std::string_view key, std::size_t* keyEnd = nullptr) const {
     const TSection& section = FSections[s];
-    EnsureIndexed(section);
+    if (!section.Indexed) {
+      const std::size_t line = FindChainedKey(section, key, keyEnd);
+      if (!section.Indexed) return line;
+    }
     std::size_t next = FLastKey + 1;
     if (next <= section.Header || next >= section.End) next = section.Header + 1;
     if (next < section.End && KindOf(FLines[next]) == TKind::Key &&
@@ -583,6 +639,38 @@ private:
       }
     }
     return FindIndexedKey(section, key, keyEnd);
+  }
+  // The first key line of `key` while `section` follows the chain (see TSection); otherwise it
+  // builds the index and returns NoIndex.
+  std::size_t FindChainedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
+    const std::uint64_t digest = CaseFoldDigest(key);
+    if (section.ChainBloom.empty()) {
+      section.ChainBloom.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) / 2 + 1), 0);  // 32 bits a key at least
+      section.Chain.reserve(std::min(section.KeyLines, MaxChain));
+    }
+    const std::size_t mask = section.ChainBloom.size() * 64 - 1;
+    const std::size_t bit1 = digest & mask, bit2 = (digest >> 32) & mask;
+    std::uint64_t* const bloom = section.ChainBloom.data();
+    std::size_t next = section.ChainNext;
+    while (next < section.End && KindOf(FLines[next]) != TKind::Key) ++next;
+    section.ChainNext = next;  // the lines skipped hold no key
+    if ((bloom[bit1 / 64] >> (bit1 % 64) & 1) && (bloom[bit2 / 64] >> (bit2 % 64) & 1)) {
+      for (const TChainKey& passed : section.Chain) {
+        if (passed.Digest != digest || !KeyMatches(passed.Line, key, keyEnd)) continue;
+        // A repeat of the key on the next key line adds nothing to the chain: step over it.
+        if (next < section.End && KeyMatches(next, key)) section.ChainNext = next + 1;
+        return FLastKey = passed.Line;
+      }
+    }
+    if (next < section.End && section.Chain.size() < MaxChain && KeyMatches(next, key, keyEnd)) {
+      bloom[bit1 / 64] |= 1ull << (bit1 % 64);
+      bloom[bit2 / 64] |= 1ull << (bit2 % 64);
+      section.Chain.push_back(TChainKey{digest, next});
+      section.ChainNext = next + 1;
+      return FLastKey = next;
+    }
+    BuildIndex(section);
+    return NoIndex;
   }
   // Out of line, so that the hint's path stays short.
   [[gnu::noinline]] std::size_t FindIndexedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
@@ -614,26 +702,22 @@ private:
   }
 
   void SetOwnedText(TLine& line, std::string text) {
-    if (!line.Owned) {
-      line.Where = FTexts.size();
-      line.Length = 0;
-      line.Owned = 1;
+    if (!line.Owned()) {
       FTexts.push_back(std::move(text));
+      line.MakeOwned(FTexts.size() - 1);
     } else {
       FTexts[line.Where] = std::move(text);
     }
   }
 
   TLine OwnedKeyLine(std::string text) {
-    TLine line;
-    SetKind(line, TKind::Key);
+    TLine line = TLine::Make(0, 0, NoEquals, TKind::Key);
     SetOwnedText(line, std::move(text));
     return line;
   }
 
   std::size_t AddSection(std::string_view name) {
-    TLine header;
-    SetKind(header, TKind::Section);
+    TLine header = TLine::Make(0, 0, NoEquals, TKind::Section);
     std::string text;
     text.reserve(name.size() + 2);
     text += '[';
@@ -642,7 +726,7 @@ private:
     SetOwnedText(header, std::move(text));
     FLines.push_back(header);
     const std::size_t index = FLines.size() - 1;
-    FSections.push_back(TSection{FNames.emplace_back(name), index, index, index + 1, 0, {}, {}, {}, true});
+    FSections.push_back(TSection{FNames.emplace_back(name), index, index, index + 1, 0, {}, {}, {}, true, index + 1, {}, {}});
     IndexSection(FSections.back().Name, FSections.size() - 1);
     return FSections.size() - 1;
   }
@@ -666,21 +750,21 @@ private:
     for (std::size_t pos = 0; pos < size; ++index) {
       const TLineScan scan = scanner.Scan(pos);
       const std::size_t end = scan.End;
-      TLine line;
-      line.Where = pos;
-      line.Length = end - pos;
+      if (end - pos > MaxLineLength) throw EIniFileException("Cannot read an INI document with a line of more than 1 TB");
+      TKind kind = TKind::Other;
+      std::uint64_t equals = NoEquals;
       std::size_t b = pos;
       while (b < end && IsBlank(data[b])) ++b;
       if (b < end && data[b] != ';' && data[b] != '#') {
         const void* close = data[b] == '[' ? std::memchr(data + b + 1, ']', end - b - 1) : nullptr;
         if (close) {
-          SetKind(line, TKind::Section);
+          kind = TKind::Section;
           closeBlock(index);
           const std::string_view name = TrimBlanks(
               std::string_view(data + b + 1, static_cast<std::size_t>(static_cast<const char*>(close) - (data + b + 1))));
           const std::size_t candidate = FSections.size();
           if (IndexSection(name, candidate) == candidate) {
-            FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false});
+            FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false, index + 1, {}, {}});
             current = candidate;
           } else {
             current = NoIndex;
@@ -688,12 +772,13 @@ private:
           keyLines = 0;
           anchor = index;
         } else if (current != NoIndex && scan.Equals < end) {
-          SetKind(line, TKind::Key);
+          kind = TKind::Key;
+          if (scan.Equals - pos < NoEquals) equals = scan.Equals - pos;
           anchor = index;
           ++keyLines;
         }
       }
-      FLines.push_back(line);
+      FLines.push_back(TLine::Make(pos, end - pos, equals, kind));
       pos = (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? end + 2 : end + 1;
     }
     closeBlock(FLines.size());

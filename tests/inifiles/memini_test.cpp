@@ -143,6 +143,36 @@ TEST(TMemIniFile, RepeatedKeyGivesItsFirstValueWhateverTheOrderOfLookUps) {
   EXPECT_EQ(ini.ReadString("S", "a", "-").str(), "1");
 }
 
+// Look-ups in file order need no index until they leave that order or pass a few thousand keys;
+// the first occurrence must win all the same: through comments and blank lines, repeats of a key
+// right after it and further on, and past the point where the document builds its index.
+TEST(TMemIniFile, LookUpsInFileOrderGiveFirstOccurrences) {
+  std::string text = "[S]\r\n";
+  std::vector<std::pair<std::string, std::string>> lookUps;  // every key line in file order, and its expected value
+  for (int i = 0; i < 6000; ++i) {
+    const std::string key = "Key" + std::to_string(i);
+    text += key + "=" + std::to_string(i) + "\r\n";
+    lookUps.emplace_back(key, std::to_string(i));
+    if (i % 7 == 0) text += "; a comment\r\n\r\n";
+    if (i % 100 == 99) {  // a repeat right after, then one of a key fifty lines up
+      text += "KEY" + std::to_string(i) + "=again\r\n";
+      lookUps.emplace_back("key" + std::to_string(i), std::to_string(i));
+      text += "Key" + std::to_string(i - 50) + "=later\r\n";
+      lookUps.emplace_back("Key" + std::to_string(i - 50), std::to_string(i - 50));
+    }
+  }
+  TDocFile file(text);
+  const TMemIniFile ini(file.Path());
+  for (const auto& [key, expected] : lookUps) ASSERT_EQ(ini.ReadString("S", key, "-").str(), expected) << key;
+  EXPECT_EQ(ini.ReadString("S", "Key5999", "-").str(), "5999");
+  EXPECT_EQ(ini.ReadString("S", "Key6000", "-").str(), "-");
+
+  Classes::TStringList keys;
+  ini.ReadSection("S", keys);
+  ASSERT_EQ(keys.Count(), 6000);
+  EXPECT_EQ(keys[4999].str(), "Key4999");
+}
+
 TEST(TMemIniFile, SectionsAndKeysAreListedOnceInDocumentOrder) {
   TDocFile file("k=top\r\n[B]\r\nx=1\r\nX=2\r\n[a]\r\ny=1\r\n[b]\r\nz=1\r\n");
   TMemIniFile ini(file.Path().c_str());
