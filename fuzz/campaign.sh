@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A long fuzzing run: several workers per target at once, sharing one corpus per target, half of
-# them (rounded down) from a build without comparison tracing, which runs about half as fast again
-# and finds what needs many executions rather than solved compares. Prints, per target, the
+# A long fuzzing run: several workers per target at once, sharing one corpus per target. Workers
+# 1, 4, 7, ... trace comparisons (they solve the operands of compares); the others come from a
+# build without that tracing, which runs about half as fast again, for what needs many executions. Prints, per target, the
 # executions of all its workers and the crash inputs saved; exits 1 when a worker found a crash.
 #
 #   bash fuzz/campaign.sh SECONDS WORKERS [TARGET...]
@@ -39,9 +39,10 @@ configure build/fuzz-nocmp OFF
 cmake --build build/fuzz --target "${targets[@]}"
 cmake --build build/fuzz-nocmp --target "${targets[@]}"
 
-# A short allocation context: the allocators' stack walks are a tenth of an execution. A crash
-# input, run again alone, reports in full.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0:malloc_context_size=4}
+# No allocation stacks and a smaller quarantine: the allocator's stack walks and the page faults of
+# a large quarantine are a third of an execution of the allocation-heavy targets. A crash input,
+# run again alone (with the defaults), reports in full.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0:malloc_context_size=0:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 logs=build/fuzz/campaign
 mkdir -p "$logs"
@@ -51,8 +52,8 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t" "build/fuzz/artifacts/$t"
   for ((n = 1; n <= workers; n++)); do
-    build=build/fuzz
-    [ $((n % 2)) = 0 ] && build=build/fuzz-nocmp
+    build=build/fuzz-nocmp
+    [ $((n % 3)) = 1 ] && build=build/fuzz
     "$build/fuzz/$t" -max_total_time="$seconds" -max_len="$maxLen" -timeout=60 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$t/" \
       "build/fuzz/corpus/$t" "build/fuzz/fuzz/seeds/$t" >"$logs/$t.$n.log" 2>&1 &

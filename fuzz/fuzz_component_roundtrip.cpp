@@ -80,14 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LUMARO_FUZZ_CHECK(first.*e.Text == *expected[e.Position - 1], e.IniKey);
 
   const System::AnsiString saved = first.SaveToString();
-  Classes::TStringList savedLines;
-  savedLines.SetText(saved);
-  LUMARO_FUZZ_CHECK(static_cast<std::size_t>(savedLines.Count()) == Lumaroprintsys3::CatalogueSize + 1,
+  // Its lines, split here rather than by TStringList: each must end in CR LF and hold no other
+  // CR or LF.
+  std::vector<std::string_view> savedLines;
+  for (std::string_view rest = saved; !rest.empty();) {
+    const std::size_t end = rest.find_first_of("\r\n");
+    LUMARO_FUZZ_CHECK(end != std::string_view::npos && rest.substr(end, 2) == "\r\n",
+                      "the saved file has lines ending otherwise than in CR LF");
+    savedLines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 2);
+  }
+  LUMARO_FUZZ_CHECK(savedLines.size() == Lumaroprintsys3::CatalogueSize + 1,
                     "the saved file holds other lines than the section and one per text");
-  LUMARO_FUZZ_CHECK(savedLines[0] == (std::string("[") + IniSection + "]").c_str(), "the saved file starts otherwise");
-  LUMARO_FUZZ_CHECK(savedLines.Text() == saved, "the saved file has lines ending otherwise than in CR LF");
+  LUMARO_FUZZ_CHECK(savedLines[0] == std::string("[") + IniSection + "]", "the saved file starts otherwise");
   for (const TCatalogueEntry& e : CatalogueEntries()) {
-    const std::string_view line = savedLines[static_cast<int>(e.Position)];
+    const std::string_view line = savedLines[e.Position];
     const std::string_view key = e.IniKey;
     LUMARO_FUZZ_CHECK(line.starts_with(key) && line.size() > key.size() && line[key.size()] == '=',
                       "the saved keys are not in catalogue order");

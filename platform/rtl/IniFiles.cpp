@@ -552,21 +552,16 @@ private:
   };
   static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Bits >> 62); }
 
-  // A key line FindChainedKey passed, and the digest of its key.
-  struct TChainKey {
-    std::uint64_t Digest;
-    std::size_t Line;
-  };
   static constexpr std::size_t MaxChain = 4096;
 
   // The first occurrence of a section. Its lines as read are [Header, End), KeyLines of them key
   // lines; keys that writing adds are written after line Anchor, its last key line as read (or
   // Header). Reading a file only splits it into lines, so sections nobody asks for cost no more.
   // Look-ups that follow the order of the section's key lines need no index: while each look-up
-  // found its key among the key lines before ChainNext or on the next key line, the keys before
-  // ChainNext are all in Chain (each with its first line, behind a Bloom filter), which tells
-  // whether the next key line is the first of its key. A look-up that leaves that order builds the
-  // index (BuildIndex), which then answers every look-up of the section.
+  // found its key on the next key line, the keys of the lines before ChainNext are all in a Bloom
+  // filter, and a key the filter has never seen is not among them, so that line is the first of
+  // its key. Any other look-up (a key out of order, asked for again, or one the filter merely
+  // might hold) builds the index (BuildIndex), which then answers every look-up of the section.
   struct TSection {
     std::string_view Name;
     std::size_t Header;
@@ -578,7 +573,7 @@ private:
     mutable std::vector<std::size_t> Repeated;  // key lines as read whose key an earlier one holds, ascending
     mutable bool Indexed;                       // are Keys and Repeated built?
     mutable std::size_t ChainNext = 0;          // while not Indexed
-    mutable std::vector<TChainKey> Chain;
+    mutable std::size_t ChainCount = 0;         // keys in ChainBloom
     mutable std::vector<std::uint64_t> ChainBloom;
   };
 
@@ -606,7 +601,6 @@ private:
   }
 
   [[gnu::noinline]] void BuildIndex(const TSection& section) const {
-    section.Chain = {};
     section.ChainBloom = {};
     section.Repeated.clear();  // a build that failed half-way starts again
     if (section.KeyLines) section.Keys.Reserve(section.KeyLines);
@@ -643,29 +637,20 @@ private:
   // The first key line of `key` while `section` follows the chain (see TSection); otherwise it
   // builds the index and returns NoIndex.
   std::size_t FindChainedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
+    if (section.ChainBloom.empty())  // 32 bits a key at least: three probes then rarely all hit
+      section.ChainBloom.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) / 2 + 1), 0);
     const std::uint64_t digest = CaseFoldDigest(key);
-    if (section.ChainBloom.empty()) {
-      section.ChainBloom.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) / 2 + 1), 0);  // 32 bits a key at least
-      section.Chain.reserve(std::min(section.KeyLines, MaxChain));
-    }
     const std::size_t mask = section.ChainBloom.size() * 64 - 1;
-    const std::size_t bit1 = digest & mask, bit2 = (digest >> 32) & mask;
+    const std::size_t bits[3] = {digest & mask, (digest >> 21) & mask, (digest >> 42) & mask};
     std::uint64_t* const bloom = section.ChainBloom.data();
+    bool seen = true;
+    for (std::size_t bit : bits) seen = seen && (bloom[bit / 64] >> (bit % 64) & 1);
     std::size_t next = section.ChainNext;
     while (next < section.End && KindOf(FLines[next]) != TKind::Key) ++next;
     section.ChainNext = next;  // the lines skipped hold no key
-    if ((bloom[bit1 / 64] >> (bit1 % 64) & 1) && (bloom[bit2 / 64] >> (bit2 % 64) & 1)) {
-      for (const TChainKey& passed : section.Chain) {
-        if (passed.Digest != digest || !KeyMatches(passed.Line, key, keyEnd)) continue;
-        // A repeat of the key on the next key line adds nothing to the chain: step over it.
-        if (next < section.End && KeyMatches(next, key)) section.ChainNext = next + 1;
-        return FLastKey = passed.Line;
-      }
-    }
-    if (next < section.End && section.Chain.size() < MaxChain && KeyMatches(next, key, keyEnd)) {
-      bloom[bit1 / 64] |= 1ull << (bit1 % 64);
-      bloom[bit2 / 64] |= 1ull << (bit2 % 64);
-      section.Chain.push_back(TChainKey{digest, next});
+    if (!seen && next < section.End && section.ChainCount < MaxChain && KeyMatches(next, key, keyEnd)) {
+      for (std::size_t bit : bits) bloom[bit / 64] |= 1ull << (bit % 64);
+      ++section.ChainCount;
       section.ChainNext = next + 1;
       return FLastKey = next;
     }
@@ -726,7 +711,7 @@ private:
     SetOwnedText(header, std::move(text));
     FLines.push_back(header);
     const std::size_t index = FLines.size() - 1;
-    FSections.push_back(TSection{FNames.emplace_back(name), index, index, index + 1, 0, {}, {}, {}, true, index + 1, {}, {}});
+    FSections.push_back(TSection{FNames.emplace_back(name), index, index, index + 1, 0, {}, {}, {}, true, index + 1, 0, {}});
     IndexSection(FSections.back().Name, FSections.size() - 1);
     return FSections.size() - 1;
   }
@@ -764,7 +749,7 @@ private:
               std::string_view(data + b + 1, static_cast<std::size_t>(static_cast<const char*>(close) - (data + b + 1))));
           const std::size_t candidate = FSections.size();
           if (IndexSection(name, candidate) == candidate) {
-            FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false, index + 1, {}, {}});
+            FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false, index + 1, 0, {}});
             current = candidate;
           } else {
             current = NoIndex;

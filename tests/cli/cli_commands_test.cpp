@@ -312,7 +312,8 @@ TEST(CliForm, FromIniWritesAConnectedComponentWhoseTextsAreThoseOfTheFile) {
   EXPECT_THAT(shown.Out, StartsWith("x.dfm: LumaroPrintSys31 (TLumaroPrintSys3 in Form1) connects when the form is "
                                     "loaded (Connected = True)\n"));
   // Each text of the file that differs from its default is listed once, by property.
-  const Ps3iniscan::TIniScan scan(ReadBytes(ini));
+  const std::string iniBytes = ReadBytes(ini);  // the scan keeps views into it
+  const Ps3iniscan::TIniScan scan(iniBytes);
   const auto fresh = std::make_unique<Lumaroprintsys3::TLumaroPrintSys3>(nullptr);
   std::size_t listed = 0;
   for (const Lumaroprintsys3::TCatalogueEntry& e : Lumaroprintsys3::CatalogueEntries()) {

@@ -2,10 +2,14 @@
 
 #include "IniFiles.h"
 
+#include <cstdint>
+
 namespace Ps3iniscan {
 
 namespace {
 bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view TrimBlanks(std::string_view s) noexcept {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -36,8 +40,7 @@ void Classify(TIniLine& line) {
 
 std::string LowerAscii(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = FoldAscii(c);
   return out;
 }
 
@@ -67,26 +70,39 @@ std::vector<TIniLine> ScanLines(std::string_view content) {
   return lines;
 }
 
+std::size_t TIniScan::TNameHash::operator()(const TName& n) const noexcept {
+  std::uint64_t h = 0xCBF29CE484222325ull ^ (n.Section * 0x9E3779B97F4A7C15ull);
+  for (const char c : n.Name) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h);
+}
+
+bool TIniScan::TNameEqual::operator()(const TName& a, const TName& b) const noexcept {
+  if (a.Section != b.Section || a.Name.size() != b.Name.size()) return false;
+  for (std::size_t i = 0; i < a.Name.size(); ++i)
+    if (FoldAscii(a.Name[i]) != FoldAscii(b.Name[i])) return false;
+  return true;
+}
+
 TIniScan::TIniScan(std::string_view content) : FLines(ScanLines(content)) {
   for (const TIniLine& line : FLines) {
     if (line.Kind == TLineKind::Section) {
       FHeaders.push_back(&line);
-      FSectionByName.try_emplace(LowerAscii(line.Name), FHeaders.size());
+      FSectionByName.try_emplace(TName{0, line.Name}, FHeaders.size());
     } else if (line.Kind == TLineKind::Key && line.Section != 0) {
-      FKeyByName.try_emplace(std::to_string(line.Section) + '\n' + LowerAscii(line.Name), &line);
+      FKeyByName.try_emplace(TName{line.Section, line.Name}, &line);
     }
   }
 }
 
 const TIniLine* TIniScan::ReadSection(std::string_view name) const {
-  const auto it = FSectionByName.find(LowerAscii(name));
+  const auto it = FSectionByName.find(TName{0, name});
   return it == FSectionByName.end() ? nullptr : FHeaders[it->second - 1];
 }
 
 const TIniLine* TIniScan::ReadKey(std::string_view section, std::string_view key) const {
-  const auto s = FSectionByName.find(LowerAscii(section));
+  const auto s = FSectionByName.find(TName{0, section});
   if (s == FSectionByName.end()) return nullptr;
-  const auto it = FKeyByName.find(std::to_string(s->second) + '\n' + LowerAscii(key));
+  const auto it = FKeyByName.find(TName{s->second, key});
   return it == FKeyByName.end() ? nullptr : it->second;
 }
 

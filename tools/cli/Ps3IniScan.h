@@ -29,7 +29,7 @@ struct TIniLine {
 // line) and classifies each. `content` must outlive the result.
 std::vector<TIniLine> ScanLines(std::string_view content);
 
-// A scanned document and the look-ups TMemIniFile makes.
+// A scanned document and the look-ups TMemIniFile makes. The content must outlive the scan.
 class TIniScan {
  public:
   explicit TIniScan(std::string_view content);
@@ -46,10 +46,23 @@ class TIniScan {
   const TIniLine* ReadKey(std::string_view section, std::string_view key) const;
 
  private:
+  // A name in a section (header index, 1-based; 0 for a section's own name), matched ignoring
+  // ASCII case. The names are views into the content, so a look-up allocates nothing.
+  struct TName {
+    std::size_t Section;
+    std::string_view Name;
+  };
+  struct TNameHash {
+    std::size_t operator()(const TName& n) const noexcept;
+  };
+  struct TNameEqual {
+    bool operator()(const TName& a, const TName& b) const noexcept;
+  };
+
   std::vector<TIniLine> FLines;
   std::vector<const TIniLine*> FHeaders;
-  std::unordered_map<std::string, std::size_t> FSectionByName;  // lower-case name -> header index
-  std::unordered_map<std::string, const TIniLine*> FKeyByName;  // header index '\n' lower-case key
+  std::unordered_map<TName, std::size_t, TNameHash, TNameEqual> FSectionByName;  // -> header index
+  std::unordered_map<TName, const TIniLine*, TNameHash, TNameEqual> FKeyByName;
 };
 
 // ASCII lower case of `s`.
