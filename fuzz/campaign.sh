@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A long fuzzing run: several workers per target at once, sharing one corpus per target. Workers
-# 1, 4, 7, ... trace comparisons (they solve the operands of compares); the others come from a
-# build without that tracing, which runs about half as fast again, for what needs many executions. Prints, per target, the
+# 1, 4, 7, ... trace comparisons (they solve the operands of compares) and take inputs up to
+# LUMARO_FUZZ_MAX_LEN; the others come from a build without that tracing, which runs about half as
+# fast again, and take inputs up to LUMARO_FUZZ_SMALL_LEN, as most of what a parser can do fits in
+# a few kilobytes and a large input costs as much as hundreds of small ones. Prints, per target, the
 # executions of all its workers and the crash inputs saved; exits 1 when a worker found a crash.
 #
 #   bash fuzz/campaign.sh SECONDS WORKERS [TARGET...]
@@ -12,8 +14,8 @@
 #
 # Builds build/fuzz (as .ci/extra-fuzz does) and build/fuzz-nocmp; the corpora grow in
 # build/fuzz/corpus/<target>, crash inputs land in build/fuzz/artifacts/<target>/, each worker
-# logs to build/fuzz/campaign/<target>.<n>.log. LUMARO_FUZZ_MAX_LEN is the largest input tried
-# (default 1048576).
+# logs to build/fuzz/campaign/<target>.<n>.log. LUMARO_FUZZ_MAX_LEN defaults to 1048576,
+# LUMARO_FUZZ_SMALL_LEN to 4096.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +28,7 @@ shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_ini_parse fuzz_component_roundtrip fuzz_form_reader fuzz_check)
 maxLen=${LUMARO_FUZZ_MAX_LEN:-1048576}
+smallLen=${LUMARO_FUZZ_SMALL_LEN:-4096}
 
 configure() {  # build-dir trace-cmp
   [ -f "$1/CMakeCache.txt" ] && return 0
@@ -39,10 +42,11 @@ configure build/fuzz-nocmp OFF
 cmake --build build/fuzz --target "${targets[@]}"
 cmake --build build/fuzz-nocmp --target "${targets[@]}"
 
-# No allocation stacks and a smaller quarantine: the allocator's stack walks and the page faults of
-# a large quarantine are a third of an execution of the allocation-heavy targets. A crash input,
-# run again alone (with the defaults), reports in full.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0:malloc_context_size=0:quarantine_size_mb=32}
+# No allocation stacks, a smaller quarantine and no filling of new blocks: the allocator's stack
+# walks, the page faults of a large quarantine and the fill are a third of an execution of the
+# allocation-heavy targets, and none of them finds a fault. A crash input, run again alone (with
+# the defaults), reports in full.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0:malloc_context_size=0:quarantine_size_mb=32:max_malloc_fill_size=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 logs=build/fuzz/campaign
 mkdir -p "$logs"
@@ -52,9 +56,9 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t" "build/fuzz/artifacts/$t"
   for ((n = 1; n <= workers; n++)); do
-    build=build/fuzz-nocmp
-    [ $((n % 3)) = 1 ] && build=build/fuzz
-    "$build/fuzz/$t" -max_total_time="$seconds" -max_len="$maxLen" -timeout=60 -rss_limit_mb=4096 \
+    build=build/fuzz-nocmp len=$smallLen
+    [ $((n % 3)) = 1 ] && build=build/fuzz len=$maxLen
+    "$build/fuzz/$t" -max_total_time="$seconds" -max_len="$len" -timeout=60 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/artifacts/$t/" \
       "build/fuzz/corpus/$t" "build/fuzz/fuzz/seeds/$t" >"$logs/$t.$n.log" 2>&1 &
     pids+=($!)

@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // CR or LF.
   std::vector<std::string_view> savedLines;
   for (std::string_view rest = saved; !rest.empty();) {
-    const std::size_t end = rest.find_first_of("\r\n");
-    LUMARO_FUZZ_CHECK(end != std::string_view::npos && rest.substr(end, 2) == "\r\n",
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') ++end;
+    LUMARO_FUZZ_CHECK(rest.substr(end, 2) == "\r\n",
                       "the saved file has lines ending otherwise than in CR LF");
     savedLines.push_back(rest.substr(0, end));
     rest.remove_prefix(end + 2);
