@@ -533,8 +533,8 @@ private:
   // FTexts[Where] once it was (re)written. Sixteen bytes, as a big file has many lines; the key and
   // the value of a key line are found again in its text when asked for.
   // Bits holds, from the lowest: the length of a line in FBuffer (40 bits); for a key line in
-  // FBuffer, where its first '=' is, when below NoEquals (21); Owned (1); the TKind (2). One word
-  // built whole: bit-fields made the parser read each new line's memory before writing it.
+  // FBuffer, where its first '=' is, when below NoEquals (21), so that its key needs no search;
+  // Owned (1); the TKind (2).
   struct TLine {
     std::size_t Where = 0;
     std::uint64_t Bits = NoEquals << 40;

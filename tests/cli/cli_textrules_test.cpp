@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace Ps3textrules;
@@ -75,6 +79,33 @@ TEST(CliTextRules, SuggestsOnlyKeysWithinAQuarterOfTheirLength) {
   EXPECT_EQ(SuggestionLimit("sdxBtnOK"), 2u);
   EXPECT_EQ(SuggestionLimit("ab"), 1u);
   EXPECT_EQ(SuggestionLimit("sdxPrintDialogNumberOfCopiesAndMore"), 4u);
+}
+
+// The bounded distance against a plain full-table Levenshtein, for every pair of short strings
+// over a small alphabet (letters in both cases, so that case folding counts) and every limit.
+TEST(CliTextRules, BoundedEditDistanceIsTheDistanceOrOneMoreThanTheLimit) {
+  auto reference = [](std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+      for (std::size_t j = 1; j <= b.size(); ++j)
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (fold(a[i - 1]) != fold(b[j - 1]))});
+    return d[a.size()][b.size()];
+  };
+  std::vector<std::string> words{""};
+  for (std::size_t at = 0; words.size() < 400; ++at)
+    for (const char c : {'a', 'B', 'b', 'c'}) words.push_back(words[at] + c);  // all words up to length 4, then some of 5
+  words.push_back("sdxBtnCancel");
+  words.push_back("SDXBTNCANCLE");
+  for (const std::string& a : words)
+    for (const std::string& b : words) {
+      const std::size_t expected = reference(a, b);
+      ASSERT_EQ(EditDistance(a, b), expected) << a << " / " << b;
+      for (std::size_t limit = 0; limit <= 5; ++limit)
+        ASSERT_EQ(EditDistance(a, b, limit), std::min(expected, limit + 1)) << a << " / " << b << " within " << limit;
+    }
 }
 
 }  // namespace

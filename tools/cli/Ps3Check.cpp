@@ -241,7 +241,8 @@ class TChecker {
 
   // The nearest catalogue key within the suggestion limit, or empty. Only the first
   // MaxSuggestions unknown keys get one: a file of thousands of unknown keys is no translation
-  // file, and each suggestion costs a distance to every key of about its length.
+  // file, and each suggestion costs a distance to every key of about its length (bounded by the
+  // best distance so far).
   std::string Suggest(std::string_view key) {
     if (FSuggestionsMade == MaxSuggestions) return {};
     ++FSuggestionsMade;
@@ -251,7 +252,7 @@ class TChecker {
       const std::size_t length = std::char_traits<char>::length(e.IniKey);
       // The difference in length is a lower bound of the distance.
       if ((key.size() > length ? key.size() - length : length - key.size()) >= best) continue;
-      const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey);
+      const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey, best - 1);
       if (d < best) {
         best = d;
         bestKey = e.IniKey;

@@ -149,20 +149,27 @@ std::string_view TrailingSpace(std::string_view text) noexcept {
   return text.substr(n);
 }
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  const std::size_t m = a.size(), n = b.size(), over = limit + 1;
+  if ((m > n ? m - n : n - m) > limit) return over;
+  // row[j]: the distance of a[0, i) to b[0, j), capped at `over`; cells outside the band hold `over`.
+  std::vector<std::size_t> row(n + 1);
+  for (std::size_t j = 0; j <= n; ++j) row[j] = std::min(j, over);
+  for (std::size_t i = 1; i <= m; ++i) {
+    const std::size_t lo = i > limit ? i - limit : 1, hi = std::min(n, i + limit);
+    std::size_t diagonal = row[lo - 1];
+    row[lo - 1] = lo == 1 ? std::min(i, over) : over;
+    std::size_t rowMin = row[lo - 1];
+    for (std::size_t j = lo; j <= hi; ++j) {
       const std::size_t above = row[j];
       const std::size_t cost = LowerAscii(a[i - 1]) == LowerAscii(b[j - 1]) ? 0 : 1;
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost, over});
       diagonal = above;
+      rowMin = std::min(rowMin, row[j]);
     }
+    if (rowMin >= over) return over;
   }
-  return row[b.size()];
+  return row[n];
 }
 
 std::size_t SuggestionLimit(std::string_view key) noexcept {

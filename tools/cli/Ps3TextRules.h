@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -39,8 +40,11 @@ std::vector<std::size_t> StrayPercents(std::string_view text);
 std::string_view LeadingSpace(std::string_view text) noexcept;
 std::string_view TrailingSpace(std::string_view text) noexcept;
 
-// Levenshtein distance with ASCII letters compared ignoring case.
-std::size_t EditDistance(std::string_view a, std::string_view b);
+// Levenshtein distance with ASCII letters compared ignoring case, or `limit + 1` when it is more
+// than `limit`. Only the cells within `limit` of the diagonal are computed, and the computation
+// stops at the first row whose cells all exceed `limit`.
+std::size_t EditDistance(std::string_view a, std::string_view b,
+                         std::size_t limit = std::numeric_limits<std::size_t>::max() / 2);
 
 // A suggestion is offered when the distance is at most this (about a quarter of the key, 1..4).
 std::size_t SuggestionLimit(std::string_view key) noexcept;
