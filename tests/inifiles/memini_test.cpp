@@ -173,6 +173,29 @@ TEST(TMemIniFile, LookUpsInFileOrderGiveFirstOccurrences) {
   EXPECT_EQ(keys[4999].str(), "Key4999");
 }
 
+// Found by a differential run against the earlier document: a section that writing added lists
+// its key, whatever was looked up and written elsewhere in between (the earlier document, built
+// by GCC 12 at -O2, listed none here).
+TEST(TMemIniFile, SectionAddedByWritingListsItsKeyAfterLookUpsElsewhere) {
+  TMemIniFile ini("");
+  Classes::TStringList lines;
+  lines.SetText("; c\r\nx y=7\r\nx y=88\r\n[U]\n\r\n\r\n; c\nkey=73\r\nsdxBtnOK=50\r\n[s]\n KEY=88\nx y=78\n\r\n\r\n"
+                "Q=58\nx y=93\r\n; c\n[U]\r\n\n");
+  ini.SetStrings(lines);
+  ini.WriteString("T", "x y", "3");
+  EXPECT_EQ(ini.ReadString("S", "x y", "-").str(), "78");
+  EXPECT_EQ(ini.ReadString("U", "key", "-").str(), "73");
+  ini.WriteString("U", "sdxBtnOK", "1");
+  for (const char* key : {"KEY", "Q", "x y"}) EXPECT_EQ(ini.ReadString(*key == 'K' ? "T" : "U", key, "-").str(), "-");
+  ini.WriteString("T", "x y", "4");
+  ini.WriteString("S", "key", "1");
+  EXPECT_EQ(ini.ReadString("T", "sdxBtnOK", "-").str(), "-");
+  Classes::TStringList keys;
+  ini.ReadSection("T", keys);
+  EXPECT_EQ(Lines(keys), (std::vector<std::string>{"x y"}));
+  EXPECT_EQ(ini.ReadString("T", "x y", "-").str(), "4");
+}
+
 TEST(TMemIniFile, SectionsAndKeysAreListedOnceInDocumentOrder) {
   TDocFile file("k=top\r\n[B]\r\nx=1\r\nX=2\r\n[a]\r\ny=1\r\n[b]\r\nz=1\r\n");
   TMemIniFile ini(file.Path().c_str());
