@@ -601,7 +601,6 @@ private:
   }
 
   [[gnu::noinline]] void BuildIndex(const TSection& section) const {
-    section.ChainBloom = {};
     section.Repeated.clear();  // a build that failed half-way starts again
     if (section.KeyLines) section.Keys.Reserve(section.KeyLines);
     for (std::size_t i = section.Header + 1; i < section.End; ++i) {
@@ -611,6 +610,7 @@ private:
         section.Repeated.push_back(i);
     }
     section.Indexed = true;
+    section.ChainBloom = {};  // only now: until the index answers, the chain must keep its keys
   }
 
   // The first key line of `key` in section `s`, or NoIndex; `keyEnd`, when given, receives where

@@ -1,0 +1,59 @@
+// TMemIniFile when memory runs out half-way through building a section's key index. A binary of
+// its own: it replaces the global operator new.
+#include "IniFiles.h"
+#include "StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+int allocationsLeft = -1;  // the allocation that fails comes after this many; -1: none fails
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocationsLeft == 0) {
+    allocationsLeft = -1;
+    throw std::bad_alloc();
+  }
+  if (allocationsLeft > 0) --allocationsLeft;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Keys read in file order need no index; the first look-up out of order builds it. When that
+// build fails, the keys read so far must still count: the repeated "a" must never win.
+TEST(TMemIniFileOutOfMemory, FailedIndexBuildKeepsFirstOccurrences) {
+  bool failedOnce = false;
+  for (int fail = 0; fail < 64; ++fail) {
+    Classes::TStringList lines;
+    lines.SetText("[s]\r\na=1\r\nb=2\r\na=3\r\n");
+    Inifiles::TMemIniFile ini("");
+    ini.SetStrings(lines);
+    ASSERT_EQ(ini.ReadString("s", "a", "-").str(), "1");
+    ASSERT_EQ(ini.ReadString("s", "b", "-").str(), "2");
+    allocationsLeft = fail;
+    bool failed = false;
+    try {
+      EXPECT_EQ(ini.ReadString("s", "c", "-").str(), "-");
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    allocationsLeft = -1;
+    failedOnce = failedOnce || failed;
+    EXPECT_EQ(ini.ReadString("s", "a", "-").str(), "1") << "allocation " << fail << " failed";
+    ini.WriteString("s", "a", "4");
+    Classes::TStringList written;
+    ini.GetStrings(written);
+    EXPECT_EQ(written.Text().str(), "[s]\r\na=4\r\nb=2\r\na=3\r\n") << "allocation " << fail << " failed";
+    if (!failed) break;  // the look-up needed fewer allocations than `fail`: every one was tried
+  }
+  EXPECT_TRUE(failedOnce);
+}
+
+}  // namespace
