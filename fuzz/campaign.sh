@@ -71,9 +71,8 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for t in "${targets[@]}"; do
   runs=0
   for ((n = 1; n <= workers; n++)); do
-    log=$logs/$t.$n.log
-    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    runs=$((runs + ${n:-0}))
+    units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.$n.log" | tail -1)
+    runs=$((runs + ${units:-0}))
   done
   crashes=$(find "build/fuzz/artifacts/$t" -type f -newer "$stamp" | wc -l)
   printf '%s: %d executions, %d crash inputs\n' "$t" "$runs" "$crashes"
