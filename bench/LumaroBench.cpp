@@ -126,6 +126,24 @@ void LoadFromFile(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
+// The first load of a program: into a new component, whose English texts have no room for most
+// of the longer German ones. Construction and destruction are not timed.
+void FirstLoadFromFile(benchmark::State& state, const std::string& path) {
+  const AnsiString file(path);
+  bool read = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto c = NewComponent();
+    state.ResumeTiming();
+    c->LoadFromFile(file);
+    state.PauseTiming();
+    read = read && c->BtnCancel == "Abbrechen";
+    c.reset();
+    state.ResumeTiming();
+  }
+  if (!read) state.SkipWithError("the file was not read");
+}
+
 void LoadFromString(benchmark::State& state, const std::string& path) {
   auto c = NewComponent();
   const AnsiString content(Lumarobench::ReadFileBytes(path));
@@ -239,6 +257,7 @@ void Register() {
     benchmark::RegisterBenchmark(("Lumaro/SaveToFile" + suffix + "/nofsync").c_str(), SaveToFile, path, false);
     if (!huge) benchmark::RegisterBenchmark(("Lumaro/SaveToFile" + suffix + "/fsync").c_str(), SaveToFile, path, true);
   }
+  benchmark::RegisterBenchmark("Lumaro/FirstLoadFromFile/de", FirstLoadFromFile, files.German);
   benchmark::RegisterBenchmark("Lumaro/SaveToString", SaveToString);
   benchmark::RegisterBenchmark("Lumaro/WriteComponentText", WriteComponentText);
   benchmark::RegisterBenchmark("Lumaro/ReadComponentText", ReadComponentText);

@@ -111,6 +111,7 @@ def main():
                        ("Lumaro/FirstConnect", "Connect into an empty replacement table"),
                        ("Baseline/CopyTexts", "baseline: copy of the 1096 texts"),
                        ("Baseline/AssignTexts", "assignment of the 1096 texts over a copy"),
+                       ("Lumaro/FirstLoadFromFile/de", "LoadFromFile, de.ini, into a new component"),
                        ("Lumaro/LoadFromString/de", "LoadFromString, de.ini"),
                        ("Lumaro/LoadFromString/big", "LoadFromString, big.ini"),
                        ("Lumaro/SaveToString", "SaveToString"),

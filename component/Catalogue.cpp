@@ -7,7 +7,7 @@ namespace Lumaroprintsys3 {
 namespace {
 constexpr TCatalogueEntry Entries[] = {
 #define LUMARO_TEXT(Property, ResourceId, IniKey) \
-  {static_cast<std::size_t>(TCatalogueIndex::Property) + 1, #Property, #ResourceId, IniKey, Dxpsres::ResourceId, &TLumaroPrintSys3::Property},
+  {static_cast<std::size_t>(TCatalogueIndex::Property) + 1, #Property, #ResourceId, IniKey, sizeof(IniKey) - 1, Dxpsres::ResourceId, &TLumaroPrintSys3::Property},
 #include "Catalogue.def"
 };
 static_assert(std::size(Entries) == CatalogueSize);

@@ -27,6 +27,7 @@ struct TCatalogueEntry {
   const char* Property;
   const char* ResourceIdentifier;
   const char* IniKey;
+  std::size_t IniKeyLength;  // the walks over the INI keys take them as views, without a strlen each
   const System::TResStringRec* ResourceString;
   AnsiString TLumaroPrintSys3::*Text;
 };

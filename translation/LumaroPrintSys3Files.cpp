@@ -6,7 +6,9 @@
 #include "IniFiles.h"
 #include "StringList.h"
 
+#include <array>
 #include <memory>
+#include <string_view>
 
 namespace Lumaroprintsys3 {
 
@@ -60,12 +62,17 @@ AnsiString TLumaroPrintSys3::SaveToString() {
 }
 
 void TLumaroPrintSys3::Read_IniFile(const AnsiString&) {
-  for (const TCatalogueEntry& e : CatalogueEntries())
-    this->*e.Text = FIniFile->ReadString(IniSection, e.IniKey, this->*e.Text);
+  const auto entries = CatalogueEntries();
+  std::array<Inifiles::TMemIniFile::TKeyText, CatalogueSize> keys;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    keys[i] = {std::string_view(entries[i].IniKey, entries[i].IniKeyLength), &(this->*entries[i].Text)};
+  FIniFile->ReadStringsInto(IniSection, keys);
 }
 
 void TLumaroPrintSys3::Write_IniFile(const AnsiString&) {
-  for (const TCatalogueEntry& e : CatalogueEntries()) FIniFile->WriteString(IniSection, e.IniKey, this->*e.Text);
+  const std::string_view section = IniSection;
+  for (const TCatalogueEntry& e : CatalogueEntries())
+    FIniFile->WriteString(section, std::string_view(e.IniKey, e.IniKeyLength), this->*e.Text);
 }
 
 }  // namespace Lumaroprintsys3

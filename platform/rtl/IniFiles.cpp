@@ -395,13 +395,22 @@ std::string DecodeValue(std::string_view raw) {
 }
 
 
-class TMemIniFile::TDocument {
+// Hidden: nothing outside this file calls it, so its members bind and inline within the library.
+class [[gnu::visibility("hidden")]] TMemIniFile::TDocument {
 public:
   explicit TDocument(std::string text) : FBuffer(std::move(text)) { Parse(); }
 
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const {
     const std::size_t s = FindSection(section);
     if (s == NoIndex) return std::nullopt;
+    return FindValueIn(s, key);
+  }
+
+  // The section's number for FindValueIn, or NoIndex.
+  std::size_t SectionNumber(std::string_view section) const { return FindSection(section); }
+
+  // The value as stored of `key` in section number `s`, or nullopt.
+  std::optional<std::string_view> FindValueIn(std::size_t s, std::string_view key) const {
     std::size_t keyEnd = 0;
     const std::size_t line = FindKey(s, key, &keyEnd);
     if (line == NoIndex) return std::nullopt;
@@ -591,7 +600,7 @@ private:
     return ValueOfLine(text, static_cast<std::size_t>(key.data() + key.size() - text.data()));
   }
   // Does key line `line` hold `key`? `keyEnd`, when given, receives where its key ends in its text.
-  bool KeyMatches(std::size_t line, std::string_view key, std::size_t* keyEnd = nullptr) const {
+  [[gnu::always_inline]] bool KeyMatches(std::size_t line, std::string_view key, std::size_t* keyEnd = nullptr) const {
     const TLine& l = FLines[line];
     const std::string_view text = LineText(l);
     const std::string_view name = KeyOfLine(text, EqualsOf(l));
@@ -636,7 +645,7 @@ private:
   }
   // The first key line of `key` while `section` follows the chain (see TSection); otherwise it
   // builds the index and returns NoIndex.
-  std::size_t FindChainedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
+  [[gnu::always_inline]] std::size_t FindChainedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
     if (section.ChainBloom.empty())  // 32 bits a key at least: three probes then rarely all hit
       section.ChainBloom.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) / 2 + 1), 0);
     const std::uint64_t digest = CaseFoldDigest(key);
@@ -670,7 +679,7 @@ private:
 
   // Callers ask for one section many times over (a translation file's 1096 texts), so the
   // section last found is tried first.
-  std::size_t FindSection(std::string_view name) const {
+  [[gnu::always_inline]] std::size_t FindSection(std::string_view name) const {
     const std::size_t last = FLastFound;
     if (last != NoIndex && CaseFoldEqual(FSections[last].Name, name)) return last;
     return FindIndexedSection(name);
@@ -797,6 +806,22 @@ AnsiString TMemIniFile::ReadString(std::string_view section, std::string_view ke
   const std::optional<std::string_view> raw = FDocument->FindValue(section, key);
   if (!raw) return defaultValue;
   return IsQuoted(*raw) ? AnsiString(DecodeValue(*raw)) : AnsiString(*raw);  // one copy of a plain value
+}
+
+std::size_t TMemIniFile::ReadStringsInto(std::string_view section, std::span<const TKeyText> keys) const {
+  const std::size_t s = FDocument->SectionNumber(section);
+  if (s == NoIndex) return 0;
+  std::size_t found = 0;
+  for (const TKeyText& k : keys) {
+    const std::optional<std::string_view> raw = FDocument->FindValueIn(s, k.Key);
+    if (!raw) continue;
+    ++found;
+    if (IsQuoted(*raw))
+      *k.Text = AnsiString(DecodeValue(*raw));  // rare; a plain value reuses the text's storage
+    else
+      k.Text->str().assign(*raw);
+  }
+  return found;
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return FDocument->HasSection(section); }

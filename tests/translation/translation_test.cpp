@@ -105,6 +105,26 @@ TEST_F(TranslationTest, EveryTextComesBackFromASaveAndALoadByteForByte) {
   EXPECT_EQ(Texts(viaString), Texts(a));
 }
 
+// A load writes each text over the one before, whatever its length or quoting was.
+TEST_F(TranslationTest, LoadOverEarlierTextsLeavesNothingOfThem) {
+  TLumaroPrintSys3 longer(nullptr), shorter(nullptr);
+  const auto entries = CatalogueEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    longer.*entries[i].Text = std::string(20 + i % 60, 'L') + (i % 2 ? "\r\n" : "");  // quoted when it holds a break
+    shorter.*entries[i].Text = i % 3 ? "s" : "\"q\"";
+  }
+  const fs::path longFile = Dir / "long.ini", shortFile = Dir / "short.ini";
+  longer.SaveToFile(longFile.string());
+  shorter.SaveToFile(shortFile.string());
+  TLumaroPrintSys3 c(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    c.LoadFromFile(longFile.string());
+    EXPECT_EQ(Texts(c), Texts(longer)) << round;
+    c.LoadFromFile(shortFile.string());
+    EXPECT_EQ(Texts(c), Texts(shorter)) << round;
+  }
+}
+
 TEST_F(TranslationTest, LoadingChangesOnlyTheTextsOfKeysPresent) {
   struct TCase {
     const char* Fixture;
