@@ -6,7 +6,6 @@
 #include "IniFiles.h"
 #include "StringList.h"
 
-#include <array>
 #include <memory>
 #include <string_view>
 
@@ -62,11 +61,9 @@ AnsiString TLumaroPrintSys3::SaveToString() {
 }
 
 void TLumaroPrintSys3::Read_IniFile(const AnsiString&) {
-  const auto entries = CatalogueEntries();
-  std::array<Inifiles::TMemIniFile::TKeyText, CatalogueSize> keys;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    keys[i] = {std::string_view(entries[i].IniKey, entries[i].IniKeyLength), &(this->*entries[i].Text)};
-  FIniFile->ReadStringsInto(IniSection, keys);
+  const std::string_view section = IniSection;
+  for (const TCatalogueEntry& e : CatalogueEntries())
+    this->*e.Text = FIniFile->ReadString(section, std::string_view(e.IniKey, e.IniKeyLength), this->*e.Text);
 }
 
 void TLumaroPrintSys3::Write_IniFile(const AnsiString&) {

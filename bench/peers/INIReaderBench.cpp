@@ -27,19 +27,21 @@ const std::vector<TCatalogueText>& Texts() {
 void Load(benchmark::State& state, const std::string& path) {
   const auto& texts = Texts();
   const std::string section = TranslationSection;
-  // The texts are kept across loads, as the component keeps its own; Get returns a new string,
-  // which is moved over the old one.
-  std::vector<std::string> values(texts.size());
+  std::string cancel;
   for (auto _ : state) {
     INIReader reader(path);
     if (reader.ParseError() < 0) {
       state.SkipWithError("the file cannot be opened");
       break;
     }
-    for (std::size_t i = 0; i < texts.size(); ++i) values[i] = reader.Get(section, texts[i].Key, "");
+    // New strings each time, as a program's first load makes them (and as ReadString does).
+    std::vector<std::string> values;
+    values.reserve(texts.size());
+    for (const TCatalogueText& t : texts) values.push_back(reader.Get(section, t.Key, ""));
     benchmark::DoNotOptimize(values.data());
+    cancel = values[2];
   }
-  if (values[2] != "Abbrechen") state.SkipWithError("the file was not read");
+  if (cancel != "Abbrechen") state.SkipWithError("the file was not read");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 

@@ -29,19 +29,21 @@ const std::vector<TCatalogueText>& Texts() {
 
 void Load(benchmark::State& state, const std::string& path) {
   const auto& texts = Texts();
-  // The texts are kept across loads and assigned over, reusing their storage, as the component
-  // keeps and assigns its own.
-  std::vector<std::string> values(texts.size());
+  std::string cancel;
   for (auto _ : state) {
     CSimpleIniA ini(false, false, false);
     if (ini.LoadFile(path.c_str()) < 0) {
       state.SkipWithError("LoadFile failed");
       break;
     }
-    for (std::size_t i = 0; i < texts.size(); ++i) values[i] = ini.GetValue(TranslationSection, texts[i].Key.c_str(), "");
+    // New strings each time, as a program's first load makes them (and as ReadString does).
+    std::vector<std::string> values;
+    values.reserve(texts.size());
+    for (const TCatalogueText& t : texts) values.emplace_back(ini.GetValue(TranslationSection, t.Key.c_str(), ""));
     benchmark::DoNotOptimize(values.data());
+    cancel = values[2];
   }
-  if (values[2] != "Abbrechen") state.SkipWithError("the file was not read");
+  if (cancel != "Abbrechen") state.SkipWithError("the file was not read");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 

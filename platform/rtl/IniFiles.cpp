@@ -403,14 +403,6 @@ public:
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const {
     const std::size_t s = FindSection(section);
     if (s == NoIndex) return std::nullopt;
-    return FindValueIn(s, key);
-  }
-
-  // The section's number for FindValueIn, or NoIndex.
-  std::size_t SectionNumber(std::string_view section) const { return FindSection(section); }
-
-  // The value as stored of `key` in section number `s`, or nullopt.
-  std::optional<std::string_view> FindValueIn(std::size_t s, std::string_view key) const {
     std::size_t keyEnd = 0;
     const std::size_t line = FindKey(s, key, &keyEnd);
     if (line == NoIndex) return std::nullopt;
@@ -806,22 +798,6 @@ AnsiString TMemIniFile::ReadString(std::string_view section, std::string_view ke
   const std::optional<std::string_view> raw = FDocument->FindValue(section, key);
   if (!raw) return defaultValue;
   return IsQuoted(*raw) ? AnsiString(DecodeValue(*raw)) : AnsiString(*raw);  // one copy of a plain value
-}
-
-std::size_t TMemIniFile::ReadStringsInto(std::string_view section, std::span<const TKeyText> keys) const {
-  const std::size_t s = FDocument->SectionNumber(section);
-  if (s == NoIndex) return 0;
-  std::size_t found = 0;
-  for (const TKeyText& k : keys) {
-    const std::optional<std::string_view> raw = FDocument->FindValueIn(s, k.Key);
-    if (!raw) continue;
-    ++found;
-    if (IsQuoted(*raw))
-      *k.Text = AnsiString(DecodeValue(*raw));  // rare; a plain value reuses the text's storage
-    else
-      k.Text->str().assign(*raw);
-  }
-  return found;
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return FDocument->HasSection(section); }

@@ -27,9 +27,7 @@
 #include "Classes.h"
 #include "StringList.h"
 
-#include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,14 +59,6 @@ public:
   // The value of `key` in `section`, also when it is empty; `defaultValue` when the section does
   // not hold the key.
   AnsiString ReadString(std::string_view section, std::string_view key, const AnsiString& defaultValue) const;
-  // A key and the text that receives its value, for ReadStringsInto.
-  struct TKeyText {
-    std::string_view Key;
-    AnsiString* Text;
-  };
-  // `*k.Text = ReadString(section, k.Key, *k.Text)` for each of `keys` in turn, with the section
-  // looked up once and each text's storage reused; returns how many of the keys the section holds.
-  std::size_t ReadStringsInto(std::string_view section, std::span<const TKeyText> keys) const;
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   // Fills `names` (cleared first) with the sections, in document order, each once.

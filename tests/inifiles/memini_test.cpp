@@ -67,13 +67,6 @@ TEST_P(ReadRule, GivesTheValueOrTheDefault) {
   const AnsiString def("\x01" "default");
   EXPECT_EQ(ini.ReadString(c.Section, c.Key, def).str(), c.Value.value_or(def.str()));
   EXPECT_EQ(ini.ValueExists(c.Section, c.Key), c.Value.has_value());
-  // Into a text that was empty, and into one longer than any value here whose storage is reused.
-  for (const std::string& before : {""s, "\x01 an earlier text, longer than every value of these cases"s}) {
-    AnsiString into(before);
-    const TMemIniFile::TKeyText key{c.Key, &into};
-    EXPECT_EQ(ini.ReadStringsInto(c.Section, {&key, 1}), c.Value ? 1u : 0u);
-    EXPECT_EQ(into.str(), c.Value.value_or(before));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,23 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"NoFinalLineEnd", "[S]\r\nk=v", "S", "k", "v"},
         TReadCase{"NulAndHighBytes", "[S\0\xFF]\r\nk\0=\xE4\0\xDF\r\n"s, "S\0\xFF"s, "k\0"s, "\xE4\0\xDF"s}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-// Many keys read at once give what reading each alone gives: a repeated key its first value
-// again (which leaves the file's order), a key of another section or of none nothing.
-TEST(TMemIniFile, ReadStringsIntoReadsEachKeyAsReadStringWould) {
-  TDocFile file("[S]\r\na=1\r\nb=\"q \"\r\nA=3\r\nd=4\r\n[T]\r\nc=5\r\n");
-  TMemIniFile ini(file.Path().c_str());
-  const std::vector<std::string> keys = {"a", "b", "x", "A", "d", "c", "b"};
-  std::vector<AnsiString> texts(keys.size(), AnsiString("before"));
-  std::vector<TMemIniFile::TKeyText> batch;
-  for (std::size_t i = 0; i < keys.size(); ++i) batch.push_back({keys[i], &texts[i]});
-  EXPECT_EQ(ini.ReadStringsInto("s", batch), 5u);
-  std::vector<std::string> got;
-  for (const AnsiString& t : texts) got.push_back(t.str());
-  EXPECT_EQ(got, (std::vector<std::string>{"1", "q ", "before", "1", "4", "before", "q "}));
-  EXPECT_EQ(ini.ReadStringsInto("none", batch), 0u);
-  EXPECT_EQ(texts[0], "1");
-}
 
 TEST(TMemIniFile, ReadsTheCompleteFixture) {
   TMemIniFile ini((DataDir + "complete.ini").c_str());
