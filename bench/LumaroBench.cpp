@@ -126,8 +126,8 @@ void LoadFromFile(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
-// The first load of a program: into a new component, whose English texts have no room for most
-// of the longer German ones. Construction and destruction are not timed.
+// The first load of a program: into a new component, still holding the English texts.
+// Construction and destruction are not timed.
 void FirstLoadFromFile(benchmark::State& state, const std::string& path) {
   const AnsiString file(path);
   bool read = true;
