@@ -1,6 +1,6 @@
 # Applied to every target of ours through lumaro_target_defaults().
 function(lumaro_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor)
   if(LUMARO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -77,7 +77,8 @@ private:
 
 std::uint32_t ElfHash(std::string_view name) {
   std::uint32_t h = 0;
-  for (unsigned char c : name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     h = (h << 4) + c;
     if (std::uint32_t g = h & 0xf0000000u) h ^= g >> 24;
     h &= 0x0fffffffu;

@@ -130,8 +130,8 @@ const TCheckCase CheckCases[] = {
       ": 1096 texts: 1 translated"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cli, CheckFindingTest, ::testing::ValuesIn(CheckCases), [](const auto& info) {
-  std::string name = info.param.Fixture;
+INSTANTIATE_TEST_SUITE_P(Cli, CheckFindingTest, ::testing::ValuesIn(CheckCases), [](const auto& param) {
+  std::string name = param.param.Fixture;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;

@@ -109,7 +109,7 @@ const TGoldenCase GoldenCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, GoldenTest, ::testing::ValuesIn(GoldenCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(CliHelp, EveryCommandHasHelpAndExitsZero) {
   for (const char* command : {"template", "check", "update", "apply", "convert", "form", "catalogue"}) {

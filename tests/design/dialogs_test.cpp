@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"SaveOverConfirmed", true, {ofOverwritePrompt}, "existing.ini", 1, true, nullptr, true},
         TRuleCase{"SaveOverDeclined", true, {ofOverwritePrompt}, "existing.ini", 0, false, nullptr, true},
         TRuleCase{"SaveOverWithoutPrompt", true, {}, "existing.ini", -1, true, nullptr, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& param) { return std::string(param.param.Name); });
 
 struct TExtensionCase {
   const char* DefaultExt;

@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadPath,
                                          TBadPathCase{"DirectoryWithSlash", "folder/", EISDIR},
                                          TBadPathCase{"MissingFolder", "nowhere/x.ini", ENOENT},
                                          TBadPathCase{"FileAsFolder", "plain/x.ini", ENOTDIR}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(ReplaceFileAtomically, ResumesShortAndInterruptedWrites) {
   TTempDir dir;

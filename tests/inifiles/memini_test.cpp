@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"CrLineEnds", "[S]\rk=v\rl=w\r", "S", "k", "v"},
         TReadCase{"NoFinalLineEnd", "[S]\r\nk=v", "S", "k", "v"},
         TReadCase{"NulAndHighBytes", "[S\0\xFF]\r\nk\0=\xE4\0\xDF\r\n"s, "S\0\xFF"s, "k\0"s, "\xE4\0\xDF"s}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(TMemIniFile, ReadsTheCompleteFixture) {
   TMemIniFile ini((DataDir + "complete.ini").c_str());
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         TWriteCase{"LfAndCrLinesComeBackInCrLf", "[S]\nk=1\r; c\n", {{"S", "k", "1"}}, "[S]\r\nk=1\r\n; c\r\n"},
         TWriteCase{"ValueNeedingQuotes", "[S]\r\nk=1\r\n", {{"S", "k", " 1"}, {"S", "q", "\"x\""}},
                    "[S]\r\nk=\" 1\"\r\nq=\"\"x\"\"\r\n"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& param) { return std::string(param.param.Name); });
 
 struct TEncodingCase {
   std::string Value;
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnstorableName,
                                          TBadNameCase{"KeyLeadingBlank", "S", " k"}, TBadNameCase{"KeyTrailingBlank", "S", "k "},
                                          TBadNameCase{"KeySemicolon", "S", ";k"}, TBadNameCase{"KeyHash", "S", "#k"},
                                          TBadNameCase{"KeyBracket", "S", "[k"}, TBadNameCase{"KeyInNewSection", "T", "a=b"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 // ---- whole files ----
 

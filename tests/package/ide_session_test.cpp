@@ -106,6 +106,6 @@ TEST_F(IdeSessionTest, SavedFilesHoldWhatTheSessionDid) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, IdeScriptTest,
                          ::testing::Values(TSession{"session11", 11}, TSession{"session7", 7}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 }  // namespace

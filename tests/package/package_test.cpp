@@ -219,7 +219,9 @@ TEST_P(PackageBuildTest, PaletteBitmapIsFoundByName) {
   EXPECT_EQ(info.Height, 24);
   EXPECT_EQ(info.BitCount, 8);
   EXPECT_EQ(info.PaletteSize, 256);
-  auto u32 = [&](std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24; };
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 | std::uint32_t{b[at + 3]} << 24;
+  };
   EXPECT_EQ(u32(2), bitmap->Size) << "file size field";
   EXPECT_EQ(u32(10), 14u + 40u + 256u * 4u) << "pixels follow the colour table";
   EXPECT_EQ(u32(14), 40u) << "BITMAPINFOHEADER";
@@ -307,7 +309,7 @@ TEST_P(PackageBuildTest, ComponentRegisterAloneLeavesTheDefaultEditor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PackageBuildTest, ::testing::Values(&D7, &D11),
-                         [](const auto& info) { return std::string(info.param->Name); });
+                         [](const auto& param) { return std::string(param.param->Name); });
 
 struct TMismatch {
   const TBuild* Build;
@@ -335,8 +337,8 @@ TEST_P(GenerationMismatchTest, RefusedBeforeAnyUnitStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, GenerationMismatchTest, ::testing::Values(TMismatch{&D11, 7}, TMismatch{&D7, 11}),
-                         [](const auto& info) { return std::string(info.param.Build->Name) + "OnHost" +
-                                                       std::to_string(info.param.HostGeneration); });
+                         [](const auto& param) { return std::string(param.param.Build->Name) + "OnHost" +
+                                                       std::to_string(param.param.HostGeneration); });
 
 struct TNotAPackage {
   const char* Name;
@@ -367,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         TNotAPackage{"Plain", LUMARO_PLAIN_LIBRARY, "it is no package: it does not export Initialize, Finalize, @GetPackageInfoTable"},
         TNotAPackage{"WithoutInfoTable", LUMARO_HALF_PACKAGE, "it is no package: it does not export @GetPackageInfoTable"},
         TNotAPackage{"Missing", "/nonexistent/LumaroPrintSys3D11.so", "No such file"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(PackageTest, UnknownHandleIsRefused) {
   int notAPackage = 0;

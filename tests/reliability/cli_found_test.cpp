@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(FuzzFoundCli, CheckReportIsUtf8,
                          testing::Values(std::string("\xF6\x88\x88\x88"),
                                          std::string("[ExpPrintingSystem3]\r\nsdxBtnOK=\xF8\x88\x80\x80\x80\r\n"),
                                          std::string("[ExpPrintingSystem3]\r\nsdx\xFC\x84\x80\x80\x80\x80=1\r\n")),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return "LongForm" + std::to_string(info.index + 4) + "Bytes";
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           return "LongForm" + std::to_string(param.index + 4) + "Bytes";
                          });
 
 }  // namespace

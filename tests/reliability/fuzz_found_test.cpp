@@ -63,6 +63,6 @@ INSTANTIATE_TEST_SUITE_P(FuzzFound, WriteReadsBack,
                              TWriteCase{"KeyOpeningBracketIndented", "[s]\r\n  [a=1\r\n", "s", "[a", "x]"},
                              // The same key line keeps reading back when the value holds no ']'.
                              TWriteCase{"KeyOpeningBracketPlainValue", "[s]\n[a=1\n", "s", "[a", "2"}),
-                         [](const testing::TestParamInfo<TWriteCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TWriteCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace

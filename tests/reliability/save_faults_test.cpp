@@ -270,6 +270,6 @@ INSTANTIATE_TEST_SUITE_P(SaveFaults, EveryFailingCall,
                                          TSaver{"ComponentNewFileShortWrites", 1024, &NoFile, &SaveComponent},
                                          TSaver{"FormFile", 0, &SmallForm, &SaveForm},
                                          TSaver{"StringListShortWrites", 2048, &GermanFile, &SaveList}),
-                         [](const testing::TestParamInfo<TSaver>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TSaver>& param) { return std::string(param.param.Name); });
 
 }  // namespace

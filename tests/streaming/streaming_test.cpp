@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Values, StringRoundTrip,
                                            TRoundTrip{"AllBytesRepeated", AllBytes() + AllBytes() + AllBytes()},
                                            TRoundTrip{"Random", RandomBytes(10000)},
                                            TRoundTrip{"FourMegabytes", RandomBytes(std::size_t{1} << 22)}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& param) { return std::string(param.param.Label); });
 
 TEST_F(StreamingTest, LongStringGoesOnContinuationLinesJoinedByPlus) {
   TStreamWidget w(nullptr);
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAccepted{"MinusZero", "Count = -0", "", 0, false, 0},
         TAccepted{"MostNegative", "Count = -9223372036854775808", "", 0, false, INT64_MIN},
         TAccepted{"TabsAndBlankLines", "\t\n  Count\t=\t3  \n\n", "", 0, false, 3}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& param) { return std::string(param.param.Label); });
 
 TEST_F(StreamingTest, KeywordsAndClassNamesIgnoreCase) {
   std::unique_ptr<TComponent> back(ReadComponentText("OBJECT w: tstreampanel\n Object tStreamWidget\n END\nEnd", nullptr));
@@ -550,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMalformed{"TrailingSymbol", W1 + "end\n.", 3, 1, "unexpected '.'"},
         TMalformed{"CrLfLines", "object W1: TStreamWidget\r\n  Bogus = 1\r\nend\r\n", 2, 3, "no property 'Bogus'"},
         TMalformed{"CrLines", "object W1: TStreamWidget\r\r  Bogus = 1\rend\r", 3, 3, "no property 'Bogus'"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& param) { return std::string(param.param.Label); });
 
 std::string Nested(int depth) {
   std::string text;

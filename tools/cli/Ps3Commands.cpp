@@ -46,7 +46,7 @@ std::vector<AnsiString> DefaultTexts() {
 
 std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<AnsiString>& defaults) {
   std::size_t n = 0;
-  for (const TCatalogueEntry& e : CatalogueEntries()) n += component.*e.Text == defaults[e.Position - 1] ? 0 : 1;
+  for (const TCatalogueEntry& e : CatalogueEntries()) n += component.*e.Text == defaults[static_cast<std::size_t>(e.Position - 1)] ? 0u : 1u;
   return n;
 }
 
@@ -193,7 +193,7 @@ int Update(const std::string& path) {
   {
     const Ps3iniscan::TIniScan scan(content);
     for (const TCatalogueEntry& e : CatalogueEntries())
-      missing += scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey) ? 0 : 1;
+      missing += scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey) ? 0u : 1u;
   }
   const auto component = NewComponent();
   component->LoadFromFile(path);

@@ -43,7 +43,8 @@ std::string Quote(std::string_view text) {
   if (text.empty()) return "''";
   std::string out;
   bool open = false;
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c >= 32 && c < 127) {
       if (!open) out += '\'';
       open = true;
