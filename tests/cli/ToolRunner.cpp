@@ -45,6 +45,12 @@ TScratchDir::~TScratchDir() {
 }
 
 TToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  std::vector<std::string> command{LUMARO_PS3_TOOL};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram(command, cwd);
+}
+
+TToolRun RunProgram(const std::vector<std::string>& command, const std::filesystem::path& cwd) {
   const TScratchDir capture;
   const std::string outPath = (capture / "stdout").string();
   const std::string errPath = (capture / "stderr").string();
@@ -56,15 +62,13 @@ TToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pa
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-  std::vector<std::string> argvStrings;
-  argvStrings.emplace_back(LUMARO_PS3_TOOL);
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argvStrings = command;
   std::vector<char*> argv;
   for (std::string& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, LUMARO_PS3_TOOL, &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, argvStrings.front().c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(rc));
   int status = 0;

@@ -17,6 +17,9 @@ struct TToolRun {
 // lumaro-ps3 with `args`, run in the folder `cwd`.
 TToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
+// Any program (`command[0]`, looked up in PATH) with its arguments, run in the same way.
+TToolRun RunProgram(const std::vector<std::string>& command, const std::filesystem::path& cwd);
+
 // tests/data/cli of the source tree.
 std::filesystem::path CliData();
 std::filesystem::path SourceDir();

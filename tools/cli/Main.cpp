@@ -3,6 +3,7 @@
 #include "LumaroPrintSys3.h"
 #include "Ps3Commands.h"
 #include "Ps3Errors.h"
+#include "Ps3ExchangeCommands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -98,6 +99,8 @@ int Run(int argc, char** argv) {
       app.add_subcommand("catalogue", "List position, property, resource identifier, INI key and area of every text");
   catalogue->add_flag("--tsv", tsv, "Tab-separated values with a header line");
 
+  Ps3exchange::TExchangeCommands exchange(app);
+
   app.footer(
       "Exit status: 0 done (check: no problems); 1 problems found, or the content refused (nothing written);\n"
       "2 wrong arguments, or a file that cannot be read.\n"
@@ -153,6 +156,7 @@ int Run(int argc, char** argv) {
     return Ps3errors::ExitUsage;
   }
 
+  if (const std::optional<int> status = exchange.Run()) return *status;
   if (*tmpl) return Ps3commands::Template(Given(tmplOut, outPath), force);
   if (*check) return Ps3commands::Check(file, json, codePage);
   if (*update) return Ps3commands::Update(file);

@@ -89,6 +89,60 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+}  // namespace
+
+std::vector<TFinding> CompareWithDefault(std::size_t lineNumber, const std::string& keyUtf8, const std::string& key,
+                                         std::string_view def, std::string_view value, bool plain) {
+  std::vector<TFinding> out;
+  auto add = [&](std::string kind, std::string message) {
+    out.push_back({lineNumber, keyUtf8, std::move(kind), std::move(message), {}});
+  };
+  const std::size_t accDefault = Ps3textrules::AcceleratorCount(def);
+  const std::size_t accValue = Ps3textrules::AcceleratorCount(value);
+  if (accDefault != accValue)
+    add("accelerator", key + ": accelerator marks '&' differ: " + std::to_string(accDefault) + " in the default, " +
+                           std::to_string(accValue) + " in the translation (\"&&\" is a literal ampersand)");
+  if (!Ps3textrules::SamePlaceholders(def, value))
+    add("placeholder", key + ": placeholders differ: the default has " + Ps3textrules::PlaceholderList(def) +
+                           ", the translation " + Ps3textrules::PlaceholderList(value));
+  const std::vector<std::size_t> strays = Ps3textrules::StrayPercents(value);
+  if (!Ps3textrules::Placeholders(def).empty() && strays.size() > Ps3textrules::StrayPercents(def).size())
+    add("placeholder", key + ": a '%' that starts no placeholder, at character " + std::to_string(strays.front() + 1) +
+                           " of the text: the text is formatted, so a percent sign is written %%");
+  auto compareEnd = [&](std::string_view ofDefault, std::string_view ofValue, std::string_view end) {
+    if (ofDefault == ofValue) return;
+    std::string message = key + ": white space at the " + std::string(end) + " differs: " + ShowSpace(ofDefault) +
+                          " in the default, " + ShowSpace(ofValue) + " in the translation";
+    if (!ofDefault.empty() && plain) message += " (blanks around a value are dropped unless it is written in double quotes)";
+    add("whitespace", std::move(message));
+  };
+  compareEnd(Ps3textrules::LeadingSpace(def), Ps3textrules::LeadingSpace(value), "start");
+  compareEnd(Ps3textrules::TrailingSpace(def), Ps3textrules::TrailingSpace(value), "end");
+  return out;
+}
+
+std::string SuggestKey(std::string_view key) {
+  std::size_t best = Ps3textrules::SuggestionLimit(key) + 1;
+  std::string bestKey;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    const std::size_t length = e.IniKeyLength;
+    // The difference in length is a lower bound of the distance.
+    if ((key.size() > length ? key.size() - length : length - key.size()) >= best) continue;
+    const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey, best - 1);
+    if (d < best) {
+      best = d;
+      bestKey = e.IniKey;
+    }
+  }
+  return bestKey;
+}
+
+std::string FormatFinding(std::string_view path, const TFinding& f) {
+  return std::string(path) + (f.Line ? ":" + std::to_string(f.Line) : std::string()) + ": " + f.Message + "\n";
+}
+
+namespace {
+
 class TChecker {
  public:
   TChecker(std::string_view path, std::string_view content, const TCodePage& cp,
@@ -205,33 +259,9 @@ class TChecker {
   }
 
   void CompareWithDefault(const TIniLine& line, std::string_view def) {
-    const std::string_view value = line.Value;
-    const std::string key = KeyText(line.Name);
-    const std::size_t accDefault = Ps3textrules::AcceleratorCount(def);
-    const std::size_t accValue = Ps3textrules::AcceleratorCount(value);
-    if (accDefault != accValue)
-      Add(line.Number, line.Name, "accelerator",
-          key + ": accelerator marks '&' differ: " + std::to_string(accDefault) + " in the default, " +
-              std::to_string(accValue) + " in the translation (\"&&\" is a literal ampersand)");
-    if (!Ps3textrules::SamePlaceholders(def, value))
-      Add(line.Number, line.Name, "placeholder",
-          key + ": placeholders differ: the default has " + Ps3textrules::PlaceholderList(def) + ", the translation " +
-              Ps3textrules::PlaceholderList(value));
-    const std::vector<std::size_t> strays = Ps3textrules::StrayPercents(value);
-    if (!Ps3textrules::Placeholders(def).empty() && strays.size() > Ps3textrules::StrayPercents(def).size())
-      Add(line.Number, line.Name, "placeholder",
-          key + ": a '%' that starts no placeholder, at character " + std::to_string(strays.front() + 1) +
-              " of the text: the text is formatted, so a percent sign is written %%");
-    auto compareEnd = [&](std::string_view ofDefault, std::string_view ofValue, std::string_view end) {
-      if (ofDefault == ofValue) return;
-      std::string message = key + ": white space at the " + std::string(end) + " differs: " + ShowSpace(ofDefault) +
-                            " in the default, " + ShowSpace(ofValue) + " in the translation";
-      if (!ofDefault.empty() && line.RawValue == line.Value)
-        message += " (blanks around a value are dropped unless it is written in double quotes)";
-      Add(line.Number, line.Name, "whitespace", std::move(message));
-    };
-    compareEnd(Ps3textrules::LeadingSpace(def), Ps3textrules::LeadingSpace(value), "start");
-    compareEnd(Ps3textrules::TrailingSpace(def), Ps3textrules::TrailingSpace(value), "end");
+    for (TFinding& f : Ps3check::CompareWithDefault(line.Number, FCp.ToUtf8(line.Name), KeyText(line.Name), def,
+                                                    line.Value, line.RawValue == line.Value))
+      FReport.Findings.push_back(std::move(f));
   }
 
   const TCatalogueEntry* CatalogueKey(std::string_view key) const {
@@ -246,19 +276,7 @@ class TChecker {
   std::string Suggest(std::string_view key) {
     if (FSuggestionsMade == MaxSuggestions) return {};
     ++FSuggestionsMade;
-    std::size_t best = Ps3textrules::SuggestionLimit(key) + 1;
-    std::string bestKey;
-    for (const TCatalogueEntry& e : CatalogueEntries()) {
-      const std::size_t length = std::char_traits<char>::length(e.IniKey);
-      // The difference in length is a lower bound of the distance.
-      if ((key.size() > length ? key.size() - length : length - key.size()) >= best) continue;
-      const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey, best - 1);
-      if (d < best) {
-        best = d;
-        bestKey = e.IniKey;
-      }
-    }
-    return bestKey;
+    return SuggestKey(key);
   }
 
   void WalkLines(const Ps3iniscan::TIniScan& scan) {
@@ -442,7 +460,7 @@ std::string FormatText(const TCheckReport& r) {
     out += "  " + Right(a.Counts.Texts, 5) + "  " + Right(a.Counts.Translated, 10) + "  " + Right(a.Counts.Missing, 7) +
            "  " + Right(a.Counts.Equal, 5) + "  " + a.Area->Heading + "\n";
   for (const TFinding& f : r.Findings)
-    out += r.Path + (f.Line ? ":" + std::to_string(f.Line) : std::string()) + ": " + f.Message + "\n";
+    out += FormatFinding(r.Path, f);
   out += r.Path + ": " +
          (r.Findings.empty() ? std::string("no problems") : Plural(r.Findings.size(), "problem", "problems")) + "\n";
   return out;

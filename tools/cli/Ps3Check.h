@@ -48,6 +48,20 @@ struct TCheckReport {
 TCheckReport CheckTranslation(std::string_view path, std::string_view content, const Ps3codepage::TCodePage& codePage,
                               std::span<const System::AnsiString> defaults);
 
+// What a translation `value` must keep of its default `def`: accelerator marks, placeholders and
+// white space at the ends, each difference one finding on `line` for the key (`keyUtf8` as the
+// finding's key, `key` as messages show it). `plain`: the value was written without double
+// quotes, so blanks at its ends were dropped in reading.
+std::vector<TFinding> CompareWithDefault(std::size_t line, const std::string& keyUtf8, const std::string& key,
+                                         std::string_view def, std::string_view value, bool plain);
+
+// The nearest catalogue key to an unknown `key` within Ps3textrules::SuggestionLimit, or empty.
+std::string SuggestKey(std::string_view key);
+
+// One finding as the terminal shows it: "PATH:LINE: message" and a line end ("PATH: ..." for a
+// finding about the file as a whole).
+std::string FormatFinding(std::string_view path, const TFinding& finding);
+
 // The report as the terminal shows it: statistics, a table of the areas, then one line per finding
 // "PATH:LINE: message" and a closing count.
 std::string FormatText(const TCheckReport& report);

@@ -1,6 +1,7 @@
 #include "Ps3CodePage.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include <iconv.h>
@@ -159,6 +160,21 @@ std::string TCodePage::ToUtf8(std::string_view text) const {
     at += r.FailOffset + 1;
   }
   return out;
+}
+
+std::string DescribeCharacter(std::string_view utf8) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  unsigned long cp = b(0);
+  std::size_t n = 1;
+  if (cp >= 0xF0 && utf8.size() >= 4)
+    cp = ((cp & 0x07) << 18) | ((b(1) & 0x3Ful) << 12) | ((b(2) & 0x3Ful) << 6) | (b(3) & 0x3Ful), n = 4;
+  else if (cp >= 0xE0 && utf8.size() >= 3)
+    cp = ((cp & 0x0F) << 12) | ((b(1) & 0x3Ful) << 6) | (b(2) & 0x3Ful), n = 3;
+  else if (cp >= 0xC0 && utf8.size() >= 2)
+    cp = ((cp & 0x1F) << 6) | (b(1) & 0x3Ful), n = 2;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04lX", cp);
+  return "\"" + std::string(utf8.substr(0, n)) + "\" (" + hex + ")";
 }
 
 }  // namespace Ps3codepage

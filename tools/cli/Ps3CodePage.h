@@ -70,6 +70,10 @@ class TCodePage {
 // UTF-8 to UTF-8, so UTF-8 text is checked here rather than by iconv.
 std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept;
 
+// The UTF-8 character at the start of `utf8` for a message: itself in double quotes and its code
+// point, e.g. "\"€\" (U+20AC)".
+std::string DescribeCharacter(std::string_view utf8);
+
 // True for the names iconv uses for UTF-8 ("UTF-8", "utf8", ignoring case and '-', '_').
 bool IsUtf8Name(std::string_view name) noexcept;
 

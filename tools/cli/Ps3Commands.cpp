@@ -35,26 +35,10 @@ namespace {
 
 std::unique_ptr<TLumaroPrintSys3> NewComponent() { return std::make_unique<TLumaroPrintSys3>(nullptr); }
 
-// The texts of a new component, in catalogue order.
-std::vector<AnsiString> DefaultTexts() {
-  const auto component = NewComponent();
-  std::vector<AnsiString> texts;
-  texts.reserve(Lumaroprintsys3::CatalogueSize);
-  for (const TCatalogueEntry& e : CatalogueEntries()) texts.push_back(component.get()->*e.Text);
-  return texts;
-}
-
 std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<AnsiString>& defaults) {
   std::size_t n = 0;
   for (const TCatalogueEntry& e : CatalogueEntries()) n += component.*e.Text == defaults[static_cast<std::size_t>(e.Position - 1)] ? 0u : 1u;
   return n;
-}
-
-// The bytes of an input file; a missing one is an error here, unlike for the component.
-std::string ReadInput(const std::string& path) {
-  std::optional<AnsiString> bytes = Fileio::ReadWholeFile(path);
-  if (!bytes) throw EToolError(Fileio::OpenErrorMessage(path, ENOENT), ExitUsage);
-  return std::move(bytes->str());
 }
 
 void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
@@ -139,27 +123,26 @@ std::string KeyAt(std::string_view text, const TPosition& p, std::size_t offset)
   return ", key " + std::string(line.front().Name);
 }
 
-std::string CodePoint(std::string_view utf8) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  unsigned long cp = b(0);
-  std::size_t n = 1;
-  if (cp >= 0xF0 && utf8.size() >= 4)
-    cp = ((cp & 0x07) << 18) | ((b(1) & 0x3Ful) << 12) | ((b(2) & 0x3Ful) << 6) | (b(3) & 0x3Ful), n = 4;
-  else if (cp >= 0xE0 && utf8.size() >= 3)
-    cp = ((cp & 0x0F) << 12) | ((b(1) & 0x3Ful) << 6) | (b(2) & 0x3Ful), n = 3;
-  else if (cp >= 0xC0 && utf8.size() >= 2)
-    cp = ((cp & 0x1F) << 6) | (b(1) & 0x3Ful), n = 2;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "U+%04lX", cp);
-  return "\"" + std::string(utf8.substr(0, n)) + "\" (" + hex + ")";
-}
-
 void CollectComponents(Classes::TComponent& c, std::vector<TLumaroPrintSys3*>& found) {
   if (c.ClassType().InheritsFrom(TLumaroPrintSys3::StaticClass())) found.push_back(static_cast<TLumaroPrintSys3*>(&c));
   for (int i = 0; i < c.ComponentCount(); ++i) CollectComponents(*c.Components(i), found);
 }
 
 }  // namespace
+
+std::vector<AnsiString> DefaultTexts() {
+  const auto component = NewComponent();
+  std::vector<AnsiString> texts;
+  texts.reserve(Lumaroprintsys3::CatalogueSize);
+  for (const TCatalogueEntry& e : CatalogueEntries()) texts.push_back(component.get()->*e.Text);
+  return texts;
+}
+
+std::string ReadInput(const std::string& path) {
+  std::optional<AnsiString> bytes = Fileio::ReadWholeFile(path);
+  if (!bytes) throw EToolError(Fileio::OpenErrorMessage(path, ENOENT), ExitUsage);
+  return std::move(bytes->str());
+}
 
 int Template(const std::optional<std::string>& outPath, bool force) {
   const AnsiString text = NewComponent()->SaveToString();
@@ -269,7 +252,7 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
     const TPosition p = PositionIn(text, encoded.FailOffset);
     throw EToolError(failed + "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) +
                          KeyAt(text, p, encoded.FailOffset) + ": " +
-                         CodePoint(std::string_view(text).substr(encoded.FailOffset)) + " has no equivalent in " + to +
+                         Ps3codepage::DescribeCharacter(std::string_view(text).substr(encoded.FailOffset)) + " has no equivalent in " + to +
                          "; nothing written",
                      ExitProblems);
   }

@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "System.h"
+
 namespace Ps3commands {
+
+// The texts of a new component, in catalogue order.
+std::vector<System::AnsiString> DefaultTexts();
+
+// The bytes of the input file at `path`; a missing one is EToolError exit 2, unlike for the
+// component.
+std::string ReadInput(const std::string& path);
 
 // A complete translation file: SaveToString of a new component, to standard output byte for
 // byte, or into `outPath` (replaced atomically; an existing file only with `force`, else

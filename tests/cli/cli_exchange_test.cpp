@@ -1,0 +1,466 @@
+// export, import and pretranslate against the real translation tools: gettext's msgfmt and
+// msgattrib, translate-toolkit's xliff2po. What the component reads back is the oracle for the INI
+// files written.
+#include "ToolRunner.h"
+
+#include "Catalogue.h"
+#include "IniFiles.h"
+#include "LumaroPrintSys3.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+
+namespace {
+
+using LumaroTest::ReadBytes;
+using LumaroTest::RunProgram;
+using LumaroTest::RunTool;
+using LumaroTest::TScratchDir;
+using LumaroTest::TToolRun;
+using LumaroTest::WriteBytes;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+const fs::path German = LumaroTest::SourceDir() / "examples" / "translations" / "de.ini";
+
+std::string Describe(const TToolRun& run) { return "exit " + std::to_string(run.Exit) + "\n" + run.Out + run.Err; }
+
+// The PO entry of `key` (from its comments to the blank line after it).
+std::string PoEntry(const std::string& po, const std::string& key) {
+  const std::size_t at = po.find("msgctxt \"" + key + "\"\n");
+  if (at == std::string::npos) return {};
+  const std::size_t start = po.rfind("\n\n", at);
+  const std::size_t end = po.find("\n\n", at);
+  return po.substr(start == std::string::npos ? 0 : start + 2,
+                   end == std::string::npos ? std::string::npos : end - start - 2);
+}
+
+// The msgctxt of every entry msgattrib keeps with `filter` (e.g. --only-fuzzy), in order.
+std::vector<std::string> KeysKeptBy(const std::string& filter, const fs::path& po) {
+  const TToolRun run = RunProgram({"msgattrib", filter, "--no-wrap", po.string()}, po.parent_path());
+  EXPECT_EQ(run.Exit, 0) << Describe(run);
+  std::vector<std::string> keys;
+  const std::regex context("^(?:#~ )?msgctxt \"([^\"]*)\"$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(run.Out.begin(), run.Out.end(), context); it != std::sregex_iterator(); ++it)
+    keys.push_back((*it)[1]);
+  return keys;
+}
+
+void ReplaceOnce(std::string& s, const std::string& from, const std::string& to) {
+  const std::size_t at = s.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  s.replace(at, from.size(), to);
+}
+
+std::string PoHeader() {
+  return "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"X-Lumaro-Codepage: "
+         "windows-1252\\n\"\n\n";
+}
+
+std::string PoEntryText(const std::string& key, const std::string& id, const std::string& str,
+                        const std::string& flags = "") {
+  return (flags.empty() ? "" : "#, " + flags + "\n") + "msgctxt \"" + key + "\"\nmsgid \"" + id + "\"\nmsgstr \"" +
+         str + "\"\n\n";
+}
+
+// The texts the component reads from the file at `path`, by INI key.
+std::map<std::string, std::string> ComponentTexts(const fs::path& path) {
+  Lumaroprintsys3::TLumaroPrintSys3 component(nullptr);
+  component.LoadFromFile(path.string());
+  std::map<std::string, std::string> texts;
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) texts[e.IniKey] = (component.*e.Text).str();
+  return texts;
+}
+
+TEST(CliExchange, GermanFileGoesToPoPassesMsgfmtCheckAndComesBackByteForByte) {
+  const TScratchDir dir;
+  const TToolRun exported = RunTool({"export", German.string(), "-o", "de.po"}, dir.Path());
+  ASSERT_EQ(exported.Exit, 0) << Describe(exported);
+  const TToolRun msgfmt = RunProgram({"msgfmt", "--check", "-o", "/dev/null", "de.po"}, dir.Path());
+  EXPECT_EQ(msgfmt.Exit, 0) << Describe(msgfmt);
+  EXPECT_EQ(msgfmt.Err, "");
+
+  const TToolRun imported = RunTool({"import", "de.po", "-o", "de.ini"}, dir.Path());
+  ASSERT_EQ(imported.Exit, 0) << Describe(imported);
+  EXPECT_EQ(ReadBytes(dir / "de.ini"), ReadBytes(German));
+  // Standard output gets the same file.
+  EXPECT_EQ(RunTool({"import", "de.po"}, dir.Path()).Out, ReadBytes(German));
+}
+
+TEST(CliExchange, GermanFileGoesToXliffAndComesBackByteForByte) {
+  const TScratchDir dir;
+  ASSERT_EQ(RunTool({"export", German.string(), "--format", "xliff", "-o", "de.xlf"}, dir.Path()).Exit, 0);
+  const TToolRun imported = RunTool({"import", "de.xlf", "-o", "de.ini"}, dir.Path());
+  ASSERT_EQ(imported.Exit, 0) << Describe(imported);
+  EXPECT_EQ(ReadBytes(dir / "de.ini"), ReadBytes(German));
+}
+
+TEST(CliExchange, PoEntriesCarryKeyEnglishTranslationAreaAndFormatFlag) {
+  const TScratchDir dir;
+  // sdxBtnCancel missing; sdxCopyOfItem quoted for its trailing blank; a placeholder text; "ß" in
+  // windows-1252; an empty value where the English is not empty.
+  WriteBytes(dir / "de.ini",
+             "[ExpPrintingSystem3]\r\nsdxBtnClose=Schlie\xDF"
+             "en\r\nsdxCopyOfItem=\"Kopie von \"\r\n"
+             "sdxCloneStyleCaptionPrefix=\"Kopie (%d) von \"\r\nsdxBtnApply=\r\n");
+  const TToolRun run = RunTool({"export", "de.ini"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  const std::string& po = run.Out;
+  EXPECT_THAT(po, HasSubstr("\"Language: de\\n\""));
+  EXPECT_THAT(po, HasSubstr("\"Content-Type: text/plain; charset=UTF-8\\n\""));
+  EXPECT_THAT(po, HasSubstr("\"X-Lumaro-Codepage: windows-1252\\n\""));
+  EXPECT_EQ(PoEntry(po, "sdxBtnClose"),
+            "#. Button captions, property BtnClose\nmsgctxt \"sdxBtnClose\"\nmsgid \"Close\"\nmsgstr \"Schließen\"");
+  EXPECT_THAT(PoEntry(po, "sdxBtnCancel"), HasSubstr("msgid \"Cancel\"\nmsgstr \"\""));
+  EXPECT_THAT(PoEntry(po, "sdxBtnApply"), HasSubstr("msgid \"&Apply\"\nmsgstr \"\""));
+  EXPECT_THAT(PoEntry(po, "sdxCopyOfItem"), HasSubstr("msgstr \"Kopie von \""));
+  EXPECT_THAT(PoEntry(po, "sdxCloneStyleCaptionPrefix"), HasSubstr("#, object-pascal-format\n"));
+  EXPECT_THAT(PoEntry(po, "sdxCloneStyleCaptionPrefix"), HasSubstr("msgstr \"Kopie (%d) von \""));
+  EXPECT_THAT(PoEntry(po, "sdxBtnClose"), Not(HasSubstr("format")));
+  // One entry per catalogue text, in catalogue order.
+  std::vector<std::string> keys;
+  const std::regex context("^msgctxt \"([^\"]*)\"$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(po.begin(), po.end(), context); it != std::sregex_iterator(); ++it)
+    keys.push_back((*it)[1]);
+  ASSERT_EQ(keys.size(), Lumaroprintsys3::CatalogueSize);
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) EXPECT_EQ(keys[e.Position - 1], e.IniKey);
+  // Only the translated texts count as translated for gettext.
+  WriteBytes(dir / "de.po", po);
+  EXPECT_EQ(KeysKeptBy("--translated", dir / "de.po"),
+            (std::vector<std::string>{"sdxBtnClose", "sdxCloneStyleCaptionPrefix", "sdxCopyOfItem"}));
+}
+
+TEST(CliExchange, EditedLineBreakTrailingSpaceAndSemicolonComeBackAsTheComponentReadsThem) {
+  const TScratchDir dir;
+  ASSERT_EQ(RunTool({"export", German.string(), "-o", "de.po"}, dir.Path()).Exit, 0);
+  std::string po = ReadBytes(dir / "de.po");
+  auto replace = [&](const std::string& key, const std::string& msgstr) {
+    const std::string entry = PoEntry(po, key);
+    ASSERT_FALSE(entry.empty()) << key;
+    const std::size_t at = entry.find("msgstr ");
+    po.replace(po.find(entry), entry.size(), entry.substr(0, at) + "msgstr " + msgstr);
+  };
+  replace("sdxBtnClose", "\"Schlie\\nßen\"");
+  replace("sdxBtnCancel", "\"Abbrechen \"");
+  replace("sdxBtnHelp", "\"&Hilfe ; mehr\"");
+  replace("sdxBtnNew", "\"\\\"Neu\\\"\"");
+  WriteBytes(dir / "edited.po", po);
+  ASSERT_EQ(RunProgram({"msgfmt", "--check", "-o", "/dev/null", "edited.po"}, dir.Path()).Exit, 0);
+
+  const TToolRun run = RunTool({"import", "edited.po", "-o", "out.ini"}, dir.Path());
+  // The blank is written, and reported as check reports it.
+  EXPECT_EQ(run.Exit, 1) << Describe(run);
+  EXPECT_THAT(run.Out, HasSubstr(": sdxBtnCancel: white space at the end differs: none in the default, \" \" in the "
+                                 "translation\n"));
+  const std::string ini = ReadBytes(dir / "out.ini");
+  EXPECT_THAT(ini, HasSubstr("\r\nsdxBtnClose=\"Schlie\\n\xDF"
+                             "en\"\r\n"));
+  EXPECT_THAT(ini, HasSubstr("\r\nsdxBtnCancel=\"Abbrechen \"\r\n"));
+  EXPECT_THAT(ini, HasSubstr("\r\nsdxBtnHelp=&Hilfe ; mehr\r\n"));
+  const std::map<std::string, std::string> texts = ComponentTexts(dir / "out.ini");
+  EXPECT_EQ(texts.at("sdxBtnClose"),
+            "Schlie\n\xDF"
+            "en");
+  EXPECT_EQ(texts.at("sdxBtnCancel"), "Abbrechen ");
+  EXPECT_EQ(texts.at("sdxBtnHelp"), "&Hilfe ; mehr");
+  EXPECT_EQ(texts.at("sdxBtnNew"), "\"Neu\"");
+  // Every other line is the German file's own.
+  const std::map<std::string, std::string> german = ComponentTexts(German);
+  std::size_t differing = 0;
+  for (const auto& [key, text] : texts) differing += text != german.at(key) ? 1u : 0u;
+  EXPECT_EQ(differing, 4u);
+}
+
+TEST(CliExchange, XliffIsReadByTranslateToolkitWithEveryKeyAndState) {
+  const TScratchDir dir;
+  // sdxBtnOK translated, sdxBtnCancel missing, sdxBtnClose fuzzy through a merge with a changed English.
+  WriteBytes(dir / "de.ini",
+             "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnClose=Schlie\xDF"
+             "en\r\n");
+  WriteBytes(dir / "old.po", PoHeader() + PoEntryText("sdxBtnClose", "Shut", "Schließen"));
+  const TToolRun run =
+      RunTool({"export", "de.ini", "--format", "xliff", "--merge", "old.po", "-o", "de.xlf"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  const TToolRun converted = RunProgram({"xliff2po", "--progress=none", "de.xlf", "from-xliff.po"}, dir.Path());
+  ASSERT_EQ(converted.Exit, 0) << Describe(converted);
+  const std::string po = ReadBytes(dir / "from-xliff.po");
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries())
+    ASSERT_THAT(po, HasSubstr("#: " + std::string(e.IniKey) + "\n")) << e.IniKey;
+  const TToolRun translated =
+      RunProgram({"msgattrib", "--translated", "--no-fuzzy", "--no-wrap", "from-xliff.po"}, dir.Path());
+  EXPECT_THAT(translated.Out, HasSubstr("#: sdxBtnOK\nmsgid \"OK\"\nmsgstr \"Gut\""));
+  EXPECT_THAT(translated.Out, Not(HasSubstr("sdxBtnClose")));
+  const TToolRun fuzzy = RunProgram({"msgattrib", "--only-fuzzy", "--no-wrap", "from-xliff.po"}, dir.Path());
+  EXPECT_THAT(fuzzy.Out, HasSubstr("#: sdxBtnClose\n#, fuzzy\nmsgid \"Close\"\nmsgstr \"Schließen\""));
+  const TToolRun untranslated = RunProgram({"msgattrib", "--untranslated", "--no-wrap", "from-xliff.po"}, dir.Path());
+  EXPECT_THAT(untranslated.Out,
+              HasSubstr("#: sdxBtnCancel\nmsgctxt \"sdxBtnCancel\"\nmsgid \"Cancel\"\nmsgstr \"\"\n"));
+}
+
+TEST(CliExchange, MergeMakesAChangedEnglishTextFuzzyForItsOwnKeyOnly) {
+  const TScratchDir dir;
+  ASSERT_EQ(RunTool({"export", German.string(), "-o", "old.po"}, dir.Path()).Exit, 0);
+  std::string old = ReadBytes(dir / "old.po");
+  // The old library said "Shut" where it now says "Close"; "Cancel" had a newer translation in the
+  // PO than in the INI file; a key the catalogue no longer holds; sdxBtnHelp was not in the old file.
+  ReplaceOnce(old, "msgctxt \"sdxBtnClose\"\nmsgid \"Close\"", "msgctxt \"sdxBtnClose\"\nmsgid \"Shut\"");
+  ReplaceOnce(old, "msgctxt \"sdxBtnCancel\"\nmsgid \"Cancel\"\nmsgstr \"Abbrechen\"",
+              "msgctxt \"sdxBtnCancel\"\nmsgid \"Cancel\"\nmsgstr \"Abbruch\"");
+  const std::string help = PoEntry(old, "sdxBtnHelp");
+  old.erase(old.find(help), help.size() + 2);
+  old += PoEntryText("sdxRemovedText", "Gone", "Weg");
+  WriteBytes(dir / "old.po", old);
+  WriteBytes(dir / "de.ini", ReadBytes(German));
+
+  const TToolRun run = RunTool({"export", "de.ini", "--merge", "old.po", "-o", "old.po"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  const std::string po = ReadBytes(dir / "old.po");
+  EXPECT_EQ(KeysKeptBy("--only-fuzzy", dir / "old.po"), std::vector<std::string>{"sdxBtnClose"});
+  EXPECT_THAT(PoEntry(po, "sdxBtnClose"),
+              HasSubstr("#, fuzzy\n#| msgid \"Shut\"\nmsgctxt \"sdxBtnClose\"\nmsgid \"Close\""));
+  EXPECT_THAT(PoEntry(po, "sdxBtnCancel"), HasSubstr("msgstr \"Abbruch\""));
+  EXPECT_THAT(PoEntry(po, "sdxBtnHelp"), HasSubstr("msgstr \"&Hilfe\""));  // the INI file's text
+  EXPECT_THAT(po, HasSubstr("#~ msgctxt \"sdxRemovedText\"\n#~ msgid \"Gone\"\n#~ msgstr \"Weg\""));
+  EXPECT_EQ(KeysKeptBy("--only-obsolete", dir / "old.po"), std::vector<std::string>{"sdxRemovedText"});
+  EXPECT_EQ(RunProgram({"msgfmt", "--check", "-o", "/dev/null", "old.po"}, dir.Path()).Exit, 0);
+}
+
+TEST(CliExchange, NewKeysOfTheCatalogueAreUntranslatedAndNoKeyTakesAnothersTranslation) {
+  const TScratchDir dir;
+  // An old PO that holds "OK" under a key of another name only: the English is the same, the key is not.
+  WriteBytes(dir / "old.po", PoHeader() + PoEntryText("sdxOldOkKey", "OK", "Jawohl"));
+  WriteBytes(dir / "empty.ini", "[ExpPrintingSystem3]\r\n");
+  const TToolRun run = RunTool({"export", "empty.ini", "--merge", "old.po"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  EXPECT_THAT(PoEntry(run.Out, "sdxBtnOK"), HasSubstr("msgid \"OK\"\nmsgstr \"\""));
+  EXPECT_THAT(run.Out, HasSubstr("#~ msgctxt \"sdxOldOkKey\""));
+}
+
+TEST(CliExchange, ImportLeavesOutUntranslatedAndFuzzyEntriesUnlessAskedAndKeepsEveryOtherLine) {
+  const TScratchDir dir;
+  WriteBytes(dir / "in.po", PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut") +
+                                PoEntryText("sdxBtnCancel", "Cancel", "") +
+                                PoEntryText("sdxBtnClose", "Close", "Zu", "fuzzy"));
+  const std::string existing = "; mine\r\n[Other]\r\na=b\r\n[ExpPrintingSystem3]\r\nsdxBtnCancel=Abbrechen\r\nx=y\r\n";
+  WriteBytes(dir / "t.ini", existing);
+  const TToolRun run = RunTool({"import", "in.po", "-o", "t.ini"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  EXPECT_EQ(ReadBytes(dir / "t.ini"),
+            "; mine\r\n[Other]\r\na=b\r\n[ExpPrintingSystem3]\r\nsdxBtnCancel=Abbrechen\r\nx=y\r\nsdxBtnOK=Gut\r\n");
+  EXPECT_THAT(run.Out, HasSubstr("1 text imported"));
+  EXPECT_THAT(run.Out, HasSubstr("1 untranslated and 1 fuzzy"));
+
+  const TToolRun fuzzy = RunTool({"import", "in.po", "--use-fuzzy"}, dir.Path());
+  ASSERT_EQ(fuzzy.Exit, 0) << Describe(fuzzy);
+  EXPECT_EQ(fuzzy.Out, "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnClose=Zu\r\n");
+}
+
+TEST(CliExchange, FindingsAreReportedAsCheckReportsThemAndFormatBreakingTextsStayOut) {
+  const TScratchDir dir;
+  WriteBytes(dir / "in.po",
+             PoHeader() + PoEntryText("sdxBtnCancl", "Cancel", "Abbrechen") +
+                 PoEntryText("sdxBtnApply", "&Apply", "Anwenden") +
+                 PoEntryText("sdxCloneStyleCaptionPrefix", "Copy (%d) of ", "Kopie (%s) von ", "object-pascal-format") +
+                 PoEntryText("sdxBtnClose", "Close", "Zu") + PoEntryText("sdxBtnClose", "Close", "Aus"));
+  const TToolRun run = RunTool({"import", "in.po", "-o", "out.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 1) << Describe(run);
+  EXPECT_THAT(run.Out, HasSubstr("in.po:6: unknown key sdxBtnCancl (did you mean sdxBtnCancel?)\n"));
+  EXPECT_THAT(run.Out, HasSubstr("in.po:10: sdxBtnApply: accelerator marks '&' differ: 1 in the default, 0 in the "
+                                 "translation"));
+  EXPECT_THAT(run.Out, HasSubstr("in.po:15: sdxCloneStyleCaptionPrefix: placeholders differ: the default has %d, "
+                                 "the translation %s; not imported\n"));
+  EXPECT_THAT(run.Out, HasSubstr("in.po:23: duplicate entry for key sdxBtnClose: the one on line 19 is imported"));
+  EXPECT_EQ(ReadBytes(dir / "out.ini"), "[ExpPrintingSystem3]\r\nsdxBtnClose=Zu\r\nsdxBtnApply=Anwenden\r\n");
+}
+
+TEST(CliExchange, PretranslateFillsOnlyWhatTheTargetLacksAndMarksItFuzzy) {
+  const TScratchDir dir;
+  WriteBytes(dir / "de-CH.ini", "[ExpPrintingSystem3]\r\nsdxBtnClose=Schliessen\r\nsdxBtnApply=\r\n");
+  const TToolRun run = RunTool({"pretranslate", "--from", German.string(), "de-CH.ini", "-o", "de-CH.po"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  const std::string po = ReadBytes(dir / "de-CH.po");
+  EXPECT_THAT(po, HasSubstr("\"Language: de_CH\\n\""));
+  EXPECT_THAT(PoEntry(po, "sdxBtnClose"), HasSubstr("msgstr \"Schliessen\""));
+  EXPECT_THAT(PoEntry(po, "sdxBtnClose"), Not(HasSubstr("fuzzy")));
+  EXPECT_THAT(PoEntry(po, "sdxBtnApply"),
+              HasSubstr("#, fuzzy\nmsgctxt \"sdxBtnApply\"\nmsgid \"&Apply\"\nmsgstr \"Ü&bernehmen\""));
+  const std::vector<std::string> fuzzy = KeysKeptBy("--only-fuzzy", dir / "de-CH.po");
+  EXPECT_EQ(fuzzy.size(), Lumaroprintsys3::CatalogueSize - 1);
+  EXPECT_EQ(std::count(fuzzy.begin(), fuzzy.end(), "sdxBtnClose"), 0);
+  EXPECT_THAT(run.Out, HasSubstr("de-CH.ini: sdxBtnApply: pre-translated, to review\n"));
+  EXPECT_THAT(run.Out, Not(HasSubstr("sdxBtnClose")));
+  // Imported as it stands, the reviewed file writes nothing unreviewed.
+  ASSERT_EQ(RunTool({"import", "de-CH.po", "-o", "de-CH.ini"}, dir.Path()).Exit, 0);
+  EXPECT_EQ(ReadBytes(dir / "de-CH.ini"), "[ExpPrintingSystem3]\r\nsdxBtnClose=Schliessen\r\nsdxBtnApply=\r\n");
+  // A target that does not exist yet gets every text.
+  const TToolRun fresh = RunTool({"pretranslate", "--from", German.string(), "fr-CH.ini"}, dir.Path());
+  ASSERT_EQ(fresh.Exit, 0) << Describe(fresh);
+  EXPECT_THAT(fresh.Err, HasSubstr("fr-CH.ini: 1096 texts pre-translated"));
+}
+
+struct TBadCase {
+  const char* Name;
+  std::string Content;  // of in.po or in.xlf
+  const char* File;
+  std::vector<std::string> Extra;
+  int Exit;
+  const char* Message;
+  bool Writes;  // out.ini is written
+};
+
+void PrintTo(const TBadCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliExchangeBadInput : public ::testing::TestWithParam<TBadCase> {};
+
+TEST_P(CliExchangeBadInput, GivesItsOneLineOrFindingAndWritesOnlyWhatIsSound) {
+  const TBadCase& c = GetParam();
+  const TScratchDir dir;
+  WriteBytes(dir / c.File, c.Content);
+  const std::string before = "[ExpPrintingSystem3]\r\nsdxBtnOK=Alt\r\n";
+  WriteBytes(dir / "out.ini", before);
+  std::vector<std::string> args{"import", c.File, "-o", "out.ini"};
+  args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+  const TToolRun run = RunTool(args, dir.Path());
+  EXPECT_EQ(run.Exit, c.Exit) << Describe(run);
+  EXPECT_THAT(run.Out + run.Err, HasSubstr(c.Message));
+  if (c.Writes) {
+    EXPECT_NE(ReadBytes(dir / "out.ini"), before);
+  } else {
+    EXPECT_EQ(ReadBytes(dir / "out.ini"), before);
+    EXPECT_THAT(run.Err, ::testing::StartsWith("lumaro-ps3: "));
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
+}
+
+const std::string Xliff =
+    "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+    "<file original=\"x.ini\" source-language=\"en\" datatype=\"plaintext\"><body>\n";
+
+const TBadCase BadCases[] = {
+    {"broken_po_syntax",
+     PoHeader() + "msgctxt \"sdxBtnOK\"\nmsgid \"OK\"\nmsgstr \"Gut\n",
+     "in.po",
+     {},
+     2,
+     "cannot read PO file \"in.po\": line ",
+     false},
+    {"not_valid_utf8",
+     PoHeader() + PoEntryText("sdxBtnOK", "OK", "G\xFFt"),
+     "in.po",
+     {},
+     2,
+     "cannot read PO file \"in.po\": line 8: invalid multibyte sequence",
+     false},
+    {"character_the_code_page_lacks",
+     PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut") + PoEntryText("sdxBtnCancel", "Cancel", "Ab€"),
+     "in.po",
+     {"--codepage", "ISO-8859-1"},
+     1,
+     "cannot import \"in.po\": line 10, key sdxBtnCancel: \"€\" (U+20AC) (character 3 of the text) has no equivalent "
+     "in ISO-8859-1; nothing written",
+     false},
+    {"po_in_latin1_is_converted",
+     "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" + PoEntryText("sdxBtnOK", "OK",
+                                                                                                "G\xE4nsef\xFC\xDF"
+                                                                                                "chen"),
+     "in.po",
+     {},
+     0,
+     "1 text imported",
+     true},
+    {"po_in_an_unknown_charset",
+     "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=NO-SUCH-SET\\n\"\n\n" +
+         PoEntryText("sdxBtnOK", "OK", "G\xE4nse"),
+     "in.po",
+     {},
+     2,
+     "NO-SUCH-SET",
+     false},
+    {"unknown_codepage",
+     PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut"),
+     "in.po",
+     {"--codepage", "NO-SUCH-CP"},
+     2,
+     "NO-SUCH-CP",
+     false},
+    {"xliff_unknown_key",
+     Xliff + "<trans-unit id=\"sdxBtnOKK\"><source>OK</source><target>Gut</target></trans-unit>\n"
+             "<trans-unit id=\"sdxBtnCancel\"><source>Cancel</source><target>Abbrechen</target></trans-unit>"
+             "</body></file></xliff>\n",
+     "in.xlf",
+     {},
+     1,
+     "in.xlf:3: unknown key sdxBtnOKK (did you mean sdxBtnOK?)",
+     true},
+    {"xliff_missing_target_is_untranslated",
+     Xliff + "<trans-unit id=\"sdxBtnOK\"><source>OK</source></trans-unit>\n"
+             "<trans-unit id=\"sdxBtnCancel\"><source>Cancel</source><target>Abbrechen</target></trans-unit>"
+             "</body></file></xliff>\n",
+     "in.xlf",
+     {},
+     0,
+     "1 text imported in WINDOWS-1252; left out 1 untranslated",
+     true},
+    {"xliff_not_well_formed",
+     Xliff + "<trans-unit id=\"sdxBtnOK\"><source>OK</source>",
+     "in.xlf",
+     {},
+     2,
+     "cannot read XLIFF file \"in.xlf\": line ",
+     false},
+    {"xliff_with_doctype",
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE xliff [<!ENTITY a \"aaaaaaaa\">]>\n<xliff version=\"1.2\"><file><body>"
+     "<trans-unit id=\"sdxBtnOK\"><source>OK</source><target>&a;</target></trans-unit></body></file></xliff>\n",
+     "in.xlf",
+     {},
+     2,
+     "document type declaration",
+     false},
+    {"xml_that_is_no_xliff",
+     "<?xml version=\"1.0\"?>\n<html/>\n",
+     "in.xlf",
+     {},
+     2,
+     "root element is not <xliff>",
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliExchangeBadInput, ::testing::ValuesIn(BadCases),
+                         [](const ::testing::TestParamInfo<TBadCase>& i) { return std::string(i.param.Name); });
+
+TEST(CliExchange, ExportRefusesWhatWouldLoseTextsAndWritesNothing) {
+  const TScratchDir dir;
+  WriteBytes(dir / "undefined.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=O\x81K\r\n");
+  WriteBytes(dir / "bom.ini", "\xEF\xBB\xBF[ExpPrintingSystem3]\r\nsdxBtnOK=OK\r\n");
+  WriteBytes(dir / "exists.po", "keep");
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+    const char* Message;
+  } cases[] = {
+      {{"export", "undefined.ini", "-o", "x.po"},
+       1,
+       "cannot export \"undefined.ini\": line 2, key sdxBtnOK: byte 0x81 is not defined in WINDOWS-1252"},
+      {{"export", "bom.ini", "-o", "x.po"}, 1, "the file has no section [ExpPrintingSystem3]"},
+      {{"export", German.string(), "-o", "exists.po"}, 2, "cannot write \"exists.po\": the file exists"},
+      {{"export", "none.ini", "-o", "x.po"}, 2, "none.ini"},
+      {{"export", German.string(), "--format", "csv"}, 2, "--format"},
+  };
+  for (const auto& c : cases) {
+    const TToolRun run = RunTool(c.Args, dir.Path());
+    EXPECT_EQ(run.Exit, c.Exit) << Describe(run);
+    EXPECT_THAT(run.Err, HasSubstr(c.Message));
+    EXPECT_FALSE(fs::exists(dir / "x.po"));
+  }
+  EXPECT_EQ(ReadBytes(dir / "exists.po"), "keep");
+}
+
+}  // namespace

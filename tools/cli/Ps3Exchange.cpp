@@ -1,0 +1,369 @@
+#include "Ps3Exchange.h"
+
+#include "Catalogue.h"
+#include "FileIO.h"
+#include "IniFiles.h"
+#include "Ps3CodePage.h"
+#include "Ps3Commands.h"
+#include "Ps3Errors.h"
+#include "Ps3IniScan.h"
+#include "Ps3Po.h"
+#include "Ps3TextRules.h"
+#include "Ps3Xliff.h"
+#include "StringList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <sys/stat.h>
+
+namespace Ps3exchange {
+
+using Lumaroprintsys3::CatalogueAreas;
+using Lumaroprintsys3::CatalogueEntries;
+using Lumaroprintsys3::IniSection;
+using Lumaroprintsys3::TCatalogueEntry;
+using Ps3check::TFinding;
+using Ps3errors::EToolError;
+using Ps3errors::ExitClean;
+using Ps3errors::ExitProblems;
+using Ps3errors::ExitUsage;
+using Ps3errors::Quoted;
+
+namespace {
+
+std::vector<const char*> AreaHeadings() {
+  std::vector<const char*> areaOf(Lumaroprintsys3::CatalogueSize + 1, "");
+  for (const auto& a : CatalogueAreas())
+    for (std::size_t p = a.First; p <= a.Last; ++p) areaOf[p] = a.Heading;
+  return areaOf;
+}
+
+std::string Hex(unsigned char c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", c);
+  return text;
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// "de" of "de.ini", "pt_BR" of "pt-BR.ini": a file named by its language tag names the language.
+std::string LanguageOf(const std::string& path) {
+  std::string stem = std::filesystem::path(path).stem().string();
+  std::size_t letters = 0;
+  while (letters < stem.size() && std::isalpha(static_cast<unsigned char>(stem[letters]))) ++letters;
+  if (letters < 2 || letters > 3) return {};
+  for (std::size_t i = letters; i < stem.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stem[i]);
+    if (c == '-')
+      stem[i] = '_';
+    else if (!std::isalnum(c) && c != '_')
+      return {};
+  }
+  return stem;
+}
+
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
+
+// The command's result to `outPath` (replaced atomically; an existing file only with `force` or
+// when it is `mayReplace`, the file being updated), or to standard output.
+void WriteResult(std::string_view bytes, const std::optional<std::string>& outPath, bool force,
+                 const std::optional<std::string>& mayReplace = std::nullopt) {
+  if (!outPath) {
+    WriteOut(bytes);
+    return;
+  }
+  struct stat st;
+  if (!force && ::stat(outPath->c_str(), &st) == 0 && !(mayReplace && SameFile(*outPath, *mayReplace)))
+    throw EToolError("cannot write " + Quoted(*outPath) + ": the file exists (--force replaces it)", ExitUsage);
+  Fileio::ReplaceFileAtomically(*outPath, std::string(bytes));
+}
+
+std::string Serialize(const TExchangeFile& file, TFormat format, const std::string& iniPath) {
+  return format == TFormat::Po ? Ps3po::WritePo(file)
+                               : Ps3xliff::WriteXliff(file, std::filesystem::path(iniPath).filename().string());
+}
+
+std::ostream& Messages(const std::optional<std::string>& outPath) { return outPath ? std::cout : std::cerr; }
+
+TExchangeFile Entries(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp,
+                      const TExchangeFile* previous, bool requireSection) {
+  if (requireSection && !Ps3iniscan::TIniScan(content).ReadSection(IniSection))
+    throw EToolError("cannot export " + Quoted(path) + ": the file has no section [" + IniSection +
+                         "], so the component reads no text of it (lumaro-ps3 check " + path + " tells why)",
+                     ExitProblems);
+  return ExportEntries(path, content, cp, previous);
+}
+
+}  // namespace
+
+TExchangeFile ExportEntries(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp,
+                            const TExchangeFile* previous) {
+  const std::vector<System::AnsiString> defaults = Ps3commands::DefaultTexts();
+  const std::vector<const char*> areaOf = AreaHeadings();
+  const Ps3iniscan::TIniScan scan(content);
+  std::unordered_map<std::string, const TEntry*> old;
+  if (previous) {
+    for (const TEntry& e : previous->Entries)
+      if (!e.Obsolete) old.try_emplace(e.Key, &e);
+    for (const TEntry& e : previous->Entries) old.try_emplace(e.Key, &e);
+  }
+
+  TExchangeFile out;
+  out.CodePage = cp.Name();
+  out.Entries.reserve(Lumaroprintsys3::CatalogueSize + (previous ? previous->Entries.size() : 0));
+  std::unordered_set<std::string> keys;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    const std::string_view english = defaults[e.Position - 1].str();
+    TEntry x;
+    x.Key = e.IniKey;
+    x.Source = cp.ToUtf8(english);
+    x.PascalFormat = !Ps3textrules::Placeholders(english).empty();
+    x.Note = std::string(areaOf[e.Position]) + ", property " + e.Property;
+    const Ps3iniscan::TIniLine* line = scan.ReadKey(IniSection, x.Key);
+    if (line && !(line->Value.empty() && !english.empty())) {
+      const std::vector<std::size_t> undefined = cp.UndefinedBytes(line->Value);
+      if (!undefined.empty())
+        throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
+                             ": byte " + Hex(static_cast<unsigned char>(line->Value[undefined.front()])) +
+                             " is not defined in " + UpperAscii(cp.Name()) +
+                             " (give the file's code page with --codepage); nothing written",
+                         ExitProblems);
+      x.Target = cp.ToUtf8(line->Value);
+    }
+    if (const auto it = old.find(x.Key); it != old.end()) {
+      const TEntry& o = *it->second;
+      if (!o.Target.empty()) {
+        x.Target = o.Target;
+        x.Fuzzy = o.Fuzzy;
+      }
+      x.Comments = o.Comments;
+      if (!x.Target.empty()) {
+        if (o.Source != x.Source) {
+          x.Fuzzy = true;
+          x.PreviousSource = o.Source;
+        } else if (x.Fuzzy) {
+          x.PreviousSource = o.PreviousSource;
+        }
+      }
+    }
+    if (!x.Target.empty() && x.Target == x.Source) x.Note += "\nThe translation is the library's own text.";
+    keys.insert(x.Key);
+    out.Entries.push_back(std::move(x));
+  }
+  if (previous) {
+    for (const TEntry& e : previous->Entries) {
+      if (e.Key.empty() || !keys.insert(e.Key).second) continue;
+      TEntry gone = e;
+      gone.Obsolete = true;
+      gone.Line = 0;
+      out.Entries.push_back(std::move(gone));
+    }
+  }
+  return out;
+}
+
+TExchangeFile ReadExchange(std::string_view bytes, const std::string& path) {
+  std::string_view start = bytes;
+  if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+  while (!start.empty() &&
+         (start.front() == ' ' || start.front() == '\t' || start.front() == '\r' || start.front() == '\n'))
+    start.remove_prefix(1);
+  return start.starts_with("<") ? Ps3xliff::ReadXliff(bytes, path) : Ps3po::ReadPo(bytes, path);
+}
+
+TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, const std::string& codePage,
+                            bool useFuzzy, Inifiles::TMemIniFile& document) {
+  const std::vector<System::AnsiString> defaults = Ps3commands::DefaultTexts();
+  std::unordered_map<std::string, const TCatalogueEntry*> catalogue;
+  for (const TCatalogueEntry& e : CatalogueEntries()) catalogue.emplace(Ps3iniscan::LowerAscii(e.IniKey), &e);
+  Ps3codepage::TConverter encode("UTF-8", codePage);
+  const std::string failed = "cannot import " + Quoted(path) + ": ";
+
+  TImportResult result;
+  std::vector<std::optional<std::string>> texts(Lumaroprintsys3::CatalogueSize);
+  std::vector<std::size_t> firstLine(Lumaroprintsys3::CatalogueSize + 1, 0);
+  std::vector<bool> seen(Lumaroprintsys3::CatalogueSize + 1, false);
+  for (const TEntry& e : in.Entries) {
+    if (e.Obsolete) continue;
+    if (e.Key.empty()) {
+      result.Findings.push_back({e.Line,
+                                 "",
+                                 "unknown-key",
+                                 "an entry without a key (msgctxt or resname): the component reads no text of it",
+                                 {}});
+      continue;
+    }
+    const auto it = catalogue.find(Ps3iniscan::LowerAscii(e.Key));
+    if (it == catalogue.end()) {
+      std::string suggestion = Ps3check::SuggestKey(e.Key);
+      result.Findings.push_back({e.Line, e.Key, "unknown-key",
+                                 "unknown key " + e.Key +
+                                     (suggestion.empty() ? std::string(": the component does not read it")
+                                                         : " (did you mean " + suggestion + "?)"),
+                                 suggestion});
+      continue;
+    }
+    const TCatalogueEntry& c = *it->second;
+    if (seen[c.Position]) {
+      result.Findings.push_back({e.Line,
+                                 e.Key,
+                                 "duplicate-key",
+                                 "duplicate entry for key " + e.Key + ": the one on line " +
+                                     std::to_string(firstLine[c.Position]) + " is imported, this one ignored",
+                                 {}});
+      continue;
+    }
+    seen[c.Position] = true;
+    firstLine[c.Position] = e.Line;
+    if (e.Key != c.IniKey)
+      result.Findings.push_back({e.Line,
+                                 e.Key,
+                                 "case-mismatch",
+                                 "key " + e.Key + " differs from the catalogue key " + c.IniKey +
+                                     " only in letter case: imported as " + c.IniKey,
+                                 {}});
+    if (e.Target.empty()) {
+      ++result.Untranslated;
+      continue;
+    }
+    if (e.Fuzzy && !useFuzzy) {
+      ++result.Fuzzy;
+      continue;
+    }
+    const std::string where = "line " + std::to_string(e.Line) + ", key " + e.Key;
+    std::size_t character = 1;
+    for (std::size_t i = 0; i < e.Target.size(); ++character) {
+      const std::size_t n = Ps3codepage::Utf8SequenceAt(e.Target, i);
+      if (n == 0)
+        throw EToolError(failed + where + ": byte " + Hex(static_cast<unsigned char>(e.Target[i])) + " (character " +
+                             std::to_string(character) + " of the text) is no valid UTF-8; nothing written",
+                         ExitProblems);
+      i += n;
+    }
+    std::string bytes;
+    const Ps3codepage::TConverter::TResult r = encode.Run(e.Target, bytes);
+    if (!r.Ok) {
+      std::size_t at = 1;
+      for (std::size_t i = 0; i < r.FailOffset; i += Ps3codepage::Utf8SequenceAt(e.Target, i)) ++at;
+      throw EToolError(failed + where + ": " +
+                           Ps3codepage::DescribeCharacter(std::string_view(e.Target).substr(r.FailOffset)) +
+                           " (character " + std::to_string(at) + " of the text) has no equivalent in " +
+                           UpperAscii(codePage) + "; nothing written",
+                       ExitProblems);
+    }
+    bool formatFails = false;
+    for (TFinding& f :
+         Ps3check::CompareWithDefault(e.Line, e.Key, e.Key, defaults[c.Position - 1].str(), bytes, false)) {
+      if (f.Kind == "placeholder") {
+        formatFails = true;
+        f.Message += "; not imported";
+      }
+      result.Findings.push_back(std::move(f));
+    }
+    if (!formatFails) texts[c.Position - 1] = std::move(bytes);
+  }
+  for (const TDuplicate& d : in.Duplicates)
+    result.Findings.push_back({d.Line,
+                               d.Key,
+                               "duplicate-key",
+                               "duplicate entry for key " + d.Key +
+                                   (d.FirstLine ? ": the one on line " + std::to_string(d.FirstLine) + " is imported"
+                                                : std::string(": the first is imported")) +
+                                   ", this one ignored",
+                               {}});
+  std::stable_sort(result.Findings.begin(), result.Findings.end(),
+                   [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
+
+  const std::string_view section = IniSection;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    const std::optional<std::string>& text = texts[e.Position - 1];
+    if (!text) continue;
+    document.WriteString(section, std::string_view(e.IniKey, e.IniKeyLength), *text);
+    ++result.Written;
+  }
+  return result;
+}
+
+int Export(const TExportArgs& args) {
+  const Ps3codepage::TCodePage cp(args.CodePage);
+  const std::string content = Ps3commands::ReadInput(args.Input);
+  std::optional<TExchangeFile> previous;
+  if (args.Merge) previous = ReadExchange(Ps3commands::ReadInput(*args.Merge), *args.Merge);
+  TExchangeFile out = Entries(args.Input, content, cp, previous ? &*previous : nullptr, true);
+  out.Language = args.Language                             ? *args.Language
+                 : previous && !previous->Language.empty() ? previous->Language
+                                                           : LanguageOf(args.Input);
+  if (previous) {
+    out.LastTranslator = previous->LastTranslator;
+    out.LanguageTeam = previous->LanguageTeam;
+  }
+  WriteResult(Serialize(out, args.Format, args.Input), args.Output, args.Force, args.Merge);
+  return ExitClean;
+}
+
+int Import(const TImportArgs& args) {
+  const TExchangeFile in = ReadExchange(Ps3commands::ReadInput(args.Input), args.Input);
+  const std::string codePage = args.CodePage          ? *args.CodePage
+                               : !in.CodePage.empty() ? in.CodePage
+                                                      : std::string("windows-1252");
+  Inifiles::TMemIniFile document(args.Output ? *args.Output : std::string());
+  const TImportResult result = ImportEntries(in, args.Input, codePage, args.UseFuzzy, document);
+  std::ostream& messages = Messages(args.Output);
+  for (const TFinding& f : result.Findings) messages << Ps3check::FormatFinding(args.Input, f);
+  if (args.Output) {
+    document.UpdateFile();
+  } else {
+    Classes::TStringList lines;
+    document.GetStrings(lines);
+    WriteOut(lines.Text());
+  }
+  messages << (args.Output ? *args.Output : std::string("standard output")) << ": " << result.Written
+           << (result.Written == 1 ? " text" : " texts") << " imported in " << UpperAscii(codePage) << "; left out "
+           << result.Untranslated << " untranslated and " << result.Fuzzy << " fuzzy"
+           << (result.Findings.empty() ? std::string() : "; " + std::to_string(result.Findings.size()) + " problems")
+           << '\n';
+  return result.Findings.empty() ? ExitClean : ExitProblems;
+}
+
+int Pretranslate(const TPretranslateArgs& args) {
+  const Ps3codepage::TCodePage cp(args.CodePage);
+  const std::string fromContent = Ps3commands::ReadInput(args.From);
+  const std::optional<System::AnsiString> targetContent = Fileio::ReadWholeFile(args.Target);
+  const TExchangeFile from = Entries(args.From, fromContent, cp, nullptr, true);
+  TExchangeFile out = Entries(args.Target, targetContent ? targetContent->str() : std::string(), cp, nullptr,
+                              targetContent && !targetContent->IsEmpty());
+  out.Language = args.Language ? *args.Language : LanguageOf(args.Target);
+  std::vector<std::string> filled;
+  for (std::size_t i = 0; i < out.Entries.size() && i < from.Entries.size(); ++i) {
+    TEntry& e = out.Entries[i];
+    if (!e.Target.empty() || from.Entries[i].Target.empty()) continue;
+    e.Target = from.Entries[i].Target;
+    e.Fuzzy = true;
+    e.Comments = "Pre-translated from " + args.From + ": review it.";
+    if (e.Target == e.Source) e.Note += "\nThe translation is the library's own text.";
+    filled.push_back(e.Key);
+  }
+  WriteResult(Serialize(out, args.Format, args.Target), args.Output, args.Force);
+  std::ostream& messages = Messages(args.Output);
+  for (const std::string& key : filled) messages << args.Target << ": " << key << ": pre-translated, to review\n";
+  messages << args.Target << ": " << filled.size() << (filled.size() == 1 ? " text" : " texts")
+           << " pre-translated from " << args.From << " and marked fuzzy for review; no existing translation changed\n";
+  return ExitClean;
+}
+
+}  // namespace Ps3exchange

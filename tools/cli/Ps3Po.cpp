@@ -1,0 +1,351 @@
+#include "Ps3Po.h"
+
+#include "Ps3CodePage.h"
+#include "Ps3Errors.h"
+
+#include <gettext-po.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+// libgettextpo keeps a few bytes of every file it reads (its charset bookkeeping) for the
+// lifetime of the process; they are not ours to free.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMARO_PS3_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMARO_PS3_ASAN 1
+#endif
+#endif
+#ifdef LUMARO_PS3_ASAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo\n"; }
+#endif
+
+namespace Ps3po {
+
+using Ps3errors::EToolError;
+using Ps3errors::ExitProblems;
+using Ps3errors::ExitUsage;
+using Ps3errors::Quoted;
+using Ps3exchange::TEntry;
+using Ps3exchange::TExchangeFile;
+
+namespace {
+
+// libgettextpo reads and writes only named files; a memory file gives it one without touching
+// the disk.
+class TMemoryFile {
+ public:
+  TMemoryFile() : FFd(::memfd_create("lumaro-ps3-po", MFD_CLOEXEC)) {
+    if (FFd < 0) throw EToolError(std::string("cannot create a memory file: ") + std::strerror(errno), ExitProblems);
+  }
+  ~TMemoryFile() { ::close(FFd); }
+  TMemoryFile(const TMemoryFile&) = delete;
+  TMemoryFile& operator=(const TMemoryFile&) = delete;
+
+  std::string Name() const { return "/proc/self/fd/" + std::to_string(FFd); }
+
+  void Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EToolError(std::string("cannot write a memory file: ") + std::strerror(errno), ExitProblems);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  std::string ReadAll() const {
+    std::string out;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(FFd, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EToolError(std::string("cannot read a memory file: ") + std::strerror(errno), ExitProblems);
+      if (n == 0) return out;
+      out.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int FFd;
+};
+
+// What libgettextpo reported during one call. Its handlers must not return on a fatal error, so a
+// fatal one jumps back to the call; only plain data lives between the two.
+struct TReport {
+  bool Failed = false;
+  std::size_t Line = 0;
+  std::string Message;
+  std::vector<std::size_t> DuplicateLines;
+  std::jmp_buf* Fatal = nullptr;
+};
+thread_local TReport* CurrentReport = nullptr;
+
+std::size_t LineOf(std::size_t lineno) { return lineno == static_cast<std::size_t>(-1) ? 0 : lineno; }
+
+void OnError(int severity, po_message_t, const char*, std::size_t lineno, std::size_t, int, const char* text) {
+  TReport& r = *CurrentReport;
+  if (severity >= PO_SEVERITY_ERROR && !r.Failed) {
+    r.Failed = true;
+    r.Line = LineOf(lineno);
+    r.Message = text ? text : "unknown error";
+    while (!r.Message.empty() && r.Message.back() == '\n') r.Message.pop_back();
+  }
+  if (severity == PO_SEVERITY_FATAL_ERROR) std::longjmp(*r.Fatal, 1);
+}
+
+void OnError2(int severity, po_message_t message1, const char* file1, std::size_t line1, std::size_t column1,
+              int multiline1, const char* text1, po_message_t, const char*, std::size_t, std::size_t, int,
+              const char*) {
+  // The one two-message error of reading is a second definition of a message.
+  if (severity == PO_SEVERITY_ERROR && text1 && std::strstr(text1, "duplicate")) {
+    CurrentReport->DuplicateLines.push_back(LineOf(line1));
+    return;
+  }
+  OnError(severity, message1, file1, line1, column1, multiline1, text1);
+}
+
+const po_xerror_handler Handler = {OnError, OnError2};
+
+po_file_t ReadFile(const char* name, TReport& report) {
+  std::jmp_buf fatal;
+  report.Fatal = &fatal;
+  CurrentReport = &report;
+  po_file_t volatile file = nullptr;
+  if (setjmp(fatal) == 0) file = po_file_read(name, &Handler);
+  CurrentReport = nullptr;
+  return file;
+}
+
+bool WriteFile(po_file_t file, const char* name, TReport& report) {
+  std::jmp_buf fatal;
+  report.Fatal = &fatal;
+  CurrentReport = &report;
+  volatile bool written = false;
+  if (setjmp(fatal) == 0) written = po_file_write(file, name, &Handler) != nullptr;
+  CurrentReport = nullptr;
+  return written && !report.Failed;
+}
+
+struct TFileFree {
+  void operator()(po_file_t f) const noexcept { po_file_free(f); }
+};
+using TFilePtr = std::unique_ptr<std::remove_pointer_t<po_file_t>, TFileFree>;
+
+struct TIteratorFree {
+  void operator()(po_message_iterator_t i) const noexcept { po_message_iterator_free(i); }
+};
+using TIteratorPtr = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>, TIteratorFree>;
+
+std::string Field(const char* header, const char* name) {
+  if (!header) return {};
+  char* value = po_header_field(header, name);
+  if (!value) return {};
+  std::string out = value;
+  std::free(value);
+  return out;
+}
+
+std::string Charset(const std::string& contentType) {
+  const std::size_t at = contentType.find("charset=");
+  if (at == std::string::npos) return {};
+  std::size_t end = at + 8;
+  while (end < contentType.size() && contentType[end] != ';' && contentType[end] != ' ') ++end;
+  return contentType.substr(at + 8, end - at - 8);
+}
+
+// Where each msgctxt line of the file stands: libgettextpo keeps no line numbers of its own
+// entries. Keys are plain names, so a context written as one literal without escapes suffices;
+// any other form leaves the entry without a line.
+struct TContextLine {
+  std::size_t Line;
+  std::string Key;
+  bool Obsolete;
+};
+
+std::vector<TContextLine> ContextLines(std::string_view bytes) {
+  std::vector<TContextLine> out;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at <= bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view text = bytes.substr(at, end - at);
+    const bool obsolete = text.starts_with("#~ ");
+    if (obsolete) text.remove_prefix(3);
+    if (text.starts_with("msgctxt \"")) {
+      text.remove_prefix(9);
+      const std::size_t close = text.find('"');
+      if (close != std::string_view::npos && text.substr(0, close).find('\\') == std::string_view::npos)
+        out.push_back({line, std::string(text.substr(0, close)), obsolete});
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+class TDecoder {
+ public:
+  TDecoder(const std::string& charset, const std::string& path) : FPath(path) {
+    if (!charset.empty() && charset != "CHARSET" && !Ps3codepage::IsUtf8Name(charset)) {
+      FCharset = charset;
+      FConverter = std::make_unique<Ps3codepage::TConverter>(charset, "UTF-8");
+    }
+  }
+
+  std::string operator()(const char* text, const TEntry& entry) const {
+    if (!text) return {};
+    const std::string_view in = text;
+    if (!FConverter) return std::string(in);
+    std::string out;
+    if (!FConverter->Run(in, out).Ok)
+      throw EToolError("cannot read PO file " + Quoted(FPath) +
+                           (entry.Line ? ": line " + std::to_string(entry.Line) : std::string()) +
+                           (entry.Key.empty() ? std::string() : ", key " + entry.Key) + ": the text is no valid " +
+                           FCharset + ", the charset its header names",
+                       ExitUsage);
+    return out;
+  }
+
+ private:
+  std::string FPath;
+  std::string FCharset;
+  std::unique_ptr<Ps3codepage::TConverter> FConverter;
+};
+
+}  // namespace
+
+TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
+  TMemoryFile memory;
+  memory.Write(bytes);
+  TReport report;
+  TFilePtr file(ReadFile(memory.Name().c_str(), report));
+  if (report.Failed || !file)
+    throw EToolError("cannot read PO file " + Quoted(path) +
+                         (report.Line ? ": line " + std::to_string(report.Line) : std::string()) + ": " +
+                         (report.Message.empty() ? std::string("not a PO file") : report.Message),
+                     ExitUsage);
+
+  TExchangeFile out;
+  const char* header = po_file_domain_header(file.get(), nullptr);
+  const TDecoder decode(Charset(Field(header, "Content-Type")), path);
+  const TEntry none;
+  out.Language = decode(Field(header, "Language").c_str(), none);
+  out.CodePage = decode(Field(header, CodePageField).c_str(), none);
+  out.LastTranslator = decode(Field(header, "Last-Translator").c_str(), none);
+  out.LanguageTeam = decode(Field(header, "Language-Team").c_str(), none);
+  out.RevisionDate = decode(Field(header, "PO-Revision-Date").c_str(), none);
+
+  const std::vector<TContextLine> contexts = ContextLines(bytes);
+  auto firstLine = [&](const std::string& key, bool obsolete) -> std::size_t {
+    for (const TContextLine& c : contexts)
+      if (c.Key == key && c.Obsolete == obsolete) return c.Line;
+    return 0;
+  };
+
+  const TIteratorPtr it(po_message_iterator(file.get(), nullptr));
+  while (po_message_t m = po_next_message(it.get())) {
+    const char* id = po_message_msgid(m);
+    if (!po_message_msgctxt(m) && id && !*id) continue;  // the header
+    TEntry e;
+    e.Obsolete = po_message_is_obsolete(m) != 0;
+    if (const char* ctxt = po_message_msgctxt(m)) e.Key = ctxt;
+    e.Line = e.Key.empty() ? 0 : firstLine(e.Key, e.Obsolete);
+    e.Key = decode(e.Key.c_str(), e);
+    e.Source = decode(id, e);
+    e.Target = decode(po_message_msgstr(m), e);
+    e.Fuzzy = po_message_is_fuzzy(m) != 0;
+    e.PascalFormat = po_message_is_format(m, "object-pascal-format") != 0;
+    e.PreviousSource = decode(po_message_prev_msgid(m), e);
+    e.Note = decode(po_message_extracted_comments(m), e);
+    e.Comments = decode(po_message_comments(m), e);
+    while (!e.Note.empty() && e.Note.back() == '\n') e.Note.pop_back();
+    while (!e.Comments.empty() && e.Comments.back() == '\n') e.Comments.pop_back();
+    out.Entries.push_back(std::move(e));
+  }
+
+  for (const std::size_t line : report.DuplicateLines) {
+    // The duplicate's own msgctxt line is the last one before the line reported.
+    const TContextLine* own = nullptr;
+    for (const TContextLine& c : contexts)
+      if (c.Line <= line) own = &c;
+    Ps3exchange::TDuplicate d;
+    d.Line = own ? own->Line : line;
+    if (own) {
+      d.Key = own->Key;
+      d.FirstLine = firstLine(own->Key, own->Obsolete);
+    }
+    out.Duplicates.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::string PoDate() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    char* end = nullptr;
+    const long long value = std::strtoll(epoch, &end, 10);
+    if (end && !*end) now = static_cast<std::time_t>(value);
+  }
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &utc);
+  return text;
+}
+
+std::string WritePo(const TExchangeFile& in) {
+  const std::string date = PoDate();
+  std::string header = "Project-Id-Version: LumaroPrintSys3 " LUMARO_PS3_VERSION "\n";
+  header += "Report-Msgid-Bugs-To: \n";
+  header += "POT-Creation-Date: " + date + "\n";
+  header += "PO-Revision-Date: " + (in.RevisionDate.empty() ? date : in.RevisionDate) + "\n";
+  header += "Last-Translator: " + in.LastTranslator + "\n";
+  header += "Language-Team: " + in.LanguageTeam + "\n";
+  header += "Language: " + in.Language + "\n";
+  header += "MIME-Version: 1.0\n";
+  header += "Content-Type: text/plain; charset=UTF-8\n";
+  header += "Content-Transfer-Encoding: 8bit\n";
+  header += "X-Generator: lumaro-ps3 " LUMARO_PS3_VERSION "\n";
+  header += std::string(CodePageField) + ": " + in.CodePage + "\n";
+
+  const TFilePtr file(po_file_create());
+  {
+    const TIteratorPtr it(po_message_iterator(file.get(), nullptr));
+    po_message_t head = po_message_create();
+    po_message_set_msgid(head, "");
+    po_message_set_msgstr(head, header.c_str());
+    po_message_insert(it.get(), head);
+    for (const TEntry& e : in.Entries) {
+      po_message_t m = po_message_create();
+      po_message_set_msgctxt(m, e.Key.c_str());
+      po_message_set_msgid(m, e.Source.c_str());
+      po_message_set_msgstr(m, e.Target.c_str());
+      if (!e.Note.empty()) po_message_set_extracted_comments(m, e.Note.c_str());
+      if (!e.Comments.empty()) po_message_set_comments(m, e.Comments.c_str());
+      if (!e.PreviousSource.empty()) po_message_set_prev_msgid(m, e.PreviousSource.c_str());
+      if (e.PascalFormat) po_message_set_format(m, "object-pascal-format", 1);
+      po_message_set_fuzzy(m, e.Fuzzy ? 1 : 0);
+      po_message_set_obsolete(m, e.Obsolete ? 1 : 0);
+      po_message_insert(it.get(), m);
+    }
+  }
+  TMemoryFile memory;
+  TReport report;
+  if (!WriteFile(file.get(), memory.Name().c_str(), report))
+    throw EToolError(
+        "cannot write the PO file: " + (report.Message.empty() ? std::string("unknown error") : report.Message),
+        ExitProblems);
+  return memory.ReadAll();
+}
+
+}  // namespace Ps3po

@@ -1,0 +1,212 @@
+#include "Ps3Xliff.h"
+
+#include "Ps3Errors.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+
+namespace Ps3xliff {
+
+using Ps3errors::EToolError;
+using Ps3errors::Quoted;
+using Ps3exchange::TEntry;
+using Ps3exchange::TExchangeFile;
+
+namespace {
+
+constexpr const char* XliffNamespace = "urn:oasis:names:tc:xliff:document:1.2";
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+bool Named(const xmlNode* n, const char* name) { return n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, X(name)); }
+
+std::string Attribute(const xmlNode* n, const char* name, const char* ns = nullptr) {
+  xmlChar* value = ns ? xmlGetNsProp(n, X(name), X(ns)) : xmlGetProp(n, X(name));
+  if (!value) return {};
+  std::string out = C(value);
+  xmlFree(value);
+  return out;
+}
+
+std::string Content(const xmlNode* n) {
+  xmlChar* value = xmlNodeGetContent(n);
+  if (!value) return {};
+  std::string out = C(value);
+  xmlFree(value);
+  return out;
+}
+
+const xmlNode* Child(const xmlNode* n, const char* name) {
+  for (const xmlNode* c = n->children; c; c = c->next)
+    if (Named(c, name)) return c;
+  return nullptr;
+}
+
+struct TDocFree {
+  void operator()(xmlDoc* d) const noexcept { xmlFreeDoc(d); }
+};
+struct TContextFree {
+  void operator()(xmlParserCtxt* c) const noexcept { xmlFreeParserCtxt(c); }
+};
+
+class TReader {
+ public:
+  explicit TReader(TExchangeFile& out) : FOut(out) {}
+
+  void File(const xmlNode* file) {
+    if (FOut.Language.empty()) FOut.Language = Attribute(file, "target-language");
+    if (FOut.CodePage.empty()) FOut.CodePage = Attribute(file, "codepage", LumaroNamespace);
+    Units(file);
+  }
+
+ private:
+  void Units(const xmlNode* parent) {
+    for (const xmlNode* n = parent->children; n; n = n->next) {
+      if (Named(n, "trans-unit"))
+        Unit(n);
+      else if (n->type == XML_ELEMENT_NODE)
+        Units(n);
+    }
+  }
+
+  void Unit(const xmlNode* unit) {
+    TEntry e;
+    e.Key = Attribute(unit, "resname");
+    if (e.Key.empty()) e.Key = Attribute(unit, "id");
+    e.Line = static_cast<std::size_t>(xmlGetLineNo(unit) > 0 ? xmlGetLineNo(unit) : 0);
+    if (const xmlNode* source = Child(unit, "source")) e.Source = Content(source);
+    if (const xmlNode* target = Child(unit, "target")) {
+      const std::string state = Attribute(target, "state");
+      if (state != "new" && state != "needs-translation") e.Target = Content(target);
+      e.Fuzzy = state.starts_with("needs-review") || state == "needs-adaptation" || state == "needs-l10n";
+    }
+    for (const xmlNode* c = unit->children; c; c = c->next)
+      if (Named(c, "note")) e.Note += (e.Note.empty() ? "" : "\n") + Content(c);
+    const auto [it, first] = FSeen.try_emplace(e.Key, e.Line);
+    if (!first) {
+      FOut.Duplicates.push_back({e.Key, e.Line, it->second});
+      return;
+    }
+    FOut.Entries.push_back(std::move(e));
+  }
+
+  TExchangeFile& FOut;
+  std::unordered_map<std::string, std::size_t> FSeen;
+};
+
+// XML 1.0 holds no control character but tab, LF and CR.
+void RequireXmlText(const TEntry& e, const std::string& text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "U+%04X", c);
+      throw EToolError("cannot write XLIFF: the text of key " + e.Key + " holds the control character " + hex +
+                           ", which XML cannot hold (export to PO instead)",
+                       Ps3errors::ExitProblems);
+    }
+  }
+}
+
+struct TWriterFree {
+  void operator()(xmlTextWriter* w) const noexcept { xmlFreeTextWriter(w); }
+};
+struct TBufferFree {
+  void operator()(xmlBuffer* b) const noexcept { xmlBufferFree(b); }
+};
+
+}  // namespace
+
+TExchangeFile ReadXliff(std::string_view bytes, const std::string& path) {
+  const std::string failed = "cannot read XLIFF file " + Quoted(path) + ": ";
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw EToolError(failed + "too large", Ps3errors::ExitUsage);
+  const std::unique_ptr<xmlParserCtxt, TContextFree> context(xmlNewParserCtxt());
+  if (!context) throw EToolError(failed + "out of memory", Ps3errors::ExitProblems);
+  const std::unique_ptr<xmlDoc, TDocFree> doc(
+      xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc || !context->wellFormed) {
+    const xmlError* error = xmlCtxtGetLastError(context.get());
+    std::string why = error && error->message ? error->message : "not well-formed XML";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    throw EToolError(failed + (error && error->line > 0 ? "line " + std::to_string(error->line) + ": " : "") + why,
+                     Ps3errors::ExitUsage);
+  }
+  if (doc->intSubset || doc->extSubset)
+    throw EToolError(
+        failed + "it has a document type declaration, which XLIFF files need not and this tool does not read",
+        Ps3errors::ExitUsage);
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (!root || !Named(root, "xliff"))
+    throw EToolError(failed + "its root element is not <xliff>", Ps3errors::ExitUsage);
+
+  TExchangeFile out;
+  TReader reader(out);
+  for (const xmlNode* n = root->children; n; n = n->next)
+    if (Named(n, "file")) reader.File(n);
+  return out;
+}
+
+std::string WriteXliff(const TExchangeFile& in, const std::string& original) {
+  const std::unique_ptr<xmlBuffer, TBufferFree> buffer(xmlBufferCreate());
+  const std::unique_ptr<xmlTextWriter, TWriterFree> w(buffer ? xmlNewTextWriterMemory(buffer.get(), 0) : nullptr);
+  if (!w) throw EToolError("cannot write XLIFF: out of memory", Ps3errors::ExitProblems);
+  bool ok = true;
+  auto check = [&](int rc) { ok = ok && rc >= 0; };
+  auto element = [&](const char* name, const std::string& text) {
+    check(xmlTextWriterWriteElement(w.get(), X(name), X(text.c_str())));
+  };
+  auto attribute = [&](const char* name, const std::string& value) {
+    check(xmlTextWriterWriteAttribute(w.get(), X(name), X(value.c_str())));
+  };
+  check(xmlTextWriterSetIndent(w.get(), 1));
+  check(xmlTextWriterSetIndentString(w.get(), X("  ")));
+  check(xmlTextWriterStartDocument(w.get(), "1.0", "UTF-8", nullptr));
+  check(xmlTextWriterStartElement(w.get(), X("xliff")));
+  attribute("version", "1.2");
+  attribute("xmlns", XliffNamespace);
+  attribute("xmlns:lumaro", LumaroNamespace);
+  check(xmlTextWriterStartElement(w.get(), X("file")));
+  attribute("original", original);
+  attribute("source-language", "en");
+  if (!in.Language.empty()) attribute("target-language", in.Language);
+  attribute("datatype", "plaintext");
+  attribute("lumaro:codepage", in.CodePage);
+  check(xmlTextWriterStartElement(w.get(), X("body")));
+  for (const TEntry& e : in.Entries) {
+    if (e.Obsolete) continue;
+    RequireXmlText(e, e.Source);
+    RequireXmlText(e, e.Target);
+    check(xmlTextWriterStartElement(w.get(), X("trans-unit")));
+    attribute("id", e.Key);
+    attribute("resname", e.Key);
+    // Translate Toolkit and CAT tools take a unit as reviewed only when it is approved.
+    if (!e.Target.empty() && !e.Fuzzy) attribute("approved", "yes");
+    attribute("xml:space", "preserve");
+    element("source", e.Source);
+    check(xmlTextWriterStartElement(w.get(), X("target")));
+    attribute("state", e.Target.empty() ? "needs-translation" : e.Fuzzy ? "needs-review-translation" : "translated");
+    check(xmlTextWriterWriteString(w.get(), X(e.Target.c_str())));
+    check(xmlTextWriterEndElement(w.get()));
+    if (!e.Note.empty()) {
+      check(xmlTextWriterStartElement(w.get(), X("note")));
+      attribute("from", "developer");
+      check(xmlTextWriterWriteString(w.get(), X(e.Note.c_str())));
+      check(xmlTextWriterEndElement(w.get()));
+    }
+    check(xmlTextWriterEndElement(w.get()));
+  }
+  check(xmlTextWriterEndDocument(w.get()));
+  check(xmlTextWriterFlush(w.get()));
+  if (!ok) throw EToolError("cannot write XLIFF: libxml2 failed", Ps3errors::ExitProblems);
+  return std::string(C(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+}
+
+}  // namespace Ps3xliff
