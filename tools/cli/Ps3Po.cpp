@@ -28,6 +28,7 @@
 #endif
 #ifdef LUMARO_PS3_ASAN
 extern "C" const char* __lsan_default_suppressions() { return "leak:libgettextpo\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace Ps3po {
