@@ -35,6 +35,10 @@ namespace Inifiles {
 
 using System::AnsiString;
 
+namespace Detail {
+class TDocument;  // ini/Document.h
+}
+
 class EIniFileException : public Sysutils::Exception { using Exception::Exception; };
 
 // The value a key line's stored text stands for, by the reading rules above: a value wrapped in
@@ -88,9 +92,8 @@ public:
   void GetStrings(Classes::TStringList& list) const;
 
 private:
-  class TDocument;
   AnsiString FFileName;
-  std::unique_ptr<TDocument> FDocument;
+  std::unique_ptr<Detail::TDocument> FDocument;
 };
 
 }  // namespace Inifiles

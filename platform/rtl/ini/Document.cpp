@@ -1,0 +1,232 @@
+#include "Document.h"
+
+#include <IniFiles.h>
+
+#include <cstring>
+#include <functional>
+
+namespace Inifiles::Detail {
+
+namespace {
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+}  // namespace
+
+TDocument::TDocument(std::string text) : FBuffer(std::move(text)) { Parse(); }
+
+void TDocument::SectionNames(Classes::TStringList& names) const {
+  names.Clear();
+  names.Reserve(FSections.size());
+  for (const TSection& s : FSections) names.Add(AnsiString(s.Name));
+}
+
+void TDocument::KeyNames(std::string_view section, Classes::TStringList& keys) const {
+  keys.Clear();
+  const std::size_t s = FindSection(section);
+  if (s == NoIndex) return;
+  const TSection& sec = FSections[s];
+  auto addIfFirst = [&](std::size_t i) {
+    const TLine& line = FLines[i];
+    if (KindOf(line) != TKind::Key) return;
+    const std::string_view name = KeyName(line);
+    if (FindKey(s, name) == i) keys.Add(AnsiString(name));
+  };
+  for (std::size_t i = sec.Header + 1; i < sec.End; ++i) addIfFirst(i);
+  for (std::size_t i : sec.Added) addIfFirst(i);
+}
+
+void TDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
+  std::size_t s = FindSection(section);
+  const bool newSection = s == NoIndex;
+  if (newSection && !IsStorableSection(section))
+    throw EIniFileException("Cannot write section " + Quoted(section) +
+                            ": a section name must not hold ']', CR or LF, nor start or end with a blank");
+  // Also for a key the file already holds: "[a=1" is a key line only while no ']' follows.
+  if (!IsStorableKey(key))
+    throw EIniFileException("Cannot write key " + Quoted(key) + " in section " + Quoted(section) +
+                            ": a key must not hold '=', CR or LF, nor start or end with a blank, nor start "
+                            "with ';', '#' or '['");
+  const std::size_t existing = newSection ? NoIndex : FindKey(s, key);
+  if (newSection) s = AddSection(section);
+
+  if (existing != NoIndex) {
+    TLine& line = FLines[existing];
+    if (StoredValueEquals(RawValue(line), value)) return;  // keep the line's bytes
+    const std::string_view name = KeyName(line);
+    std::string text;
+    text.reserve(name.size() + value.size() + 3);
+    text += name;
+    text += '=';
+    AppendEncodedValue(text, value);
+    SetOwnedText(line, std::move(text));
+    return;
+  }
+  std::string text;
+  text.reserve(key.size() + value.size() + 3);
+  text += key;
+  text += '=';
+  AppendEncodedValue(text, value);
+  FLines.push_back(OwnedKeyLine(std::move(text)));
+  AddKey(s, key, FLines.size() - 1);
+  FSections[s].Added.push_back(FLines.size() - 1);
+}
+
+std::string TDocument::Render() const {
+  std::size_t size = 0;
+  ForEachLine([&](std::string_view text) { size += text.size() + 2; });
+  std::string out;
+  out.reserve(size);
+  // Lines kept as read that follow each other in FBuffer, each ending in CR LF there, are
+  // already the bytes to write: such a run is copied whole (most of a big file that a save
+  // changes in one section).
+  const char* const buffer = FBuffer.data();
+  const char* runStart = nullptr;
+  const char* runEnd = nullptr;
+  auto flush = [&] {
+    if (runStart) out.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+    runStart = runEnd = nullptr;
+  };
+  const std::less<const char*> before;
+  ForEachLine([&](std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    const bool inBuffer = !before(p, buffer) && before(p, buffer + FBuffer.size());
+    if (inBuffer && FBuffer.size() - static_cast<std::size_t>(p - buffer) >= n + 2 && p[n] == '\r' &&
+        p[n + 1] == '\n') {
+      if (p != runEnd) {
+        flush();
+        runStart = p;
+      }
+      runEnd = p + n + 2;
+      return;
+    }
+    flush();
+    out.append(p, n);
+    out.push_back('\r');
+    out.push_back('\n');
+  });
+  flush();
+  return out;
+}
+
+void TDocument::BuildIndex(const TSection& section) const {
+  section.Repeated.clear();  // a build that failed half-way starts again
+  if (section.KeyLines) section.Keys.Reserve(section.KeyLines);
+  for (std::size_t i = section.Header + 1; i < section.End; ++i) {
+    if (KindOf(FLines[i]) != TKind::Key) continue;
+    const std::string_view name = KeyName(FLines[i]);
+    if (section.Keys.Insert(KeyHash(name), i, [&](std::size_t other) { return KeyMatches(other, name); }) != i)
+      section.Repeated.push_back(i);
+  }
+  section.Indexed = true;
+  section.ChainBloom = {};  // only now: until the index answers, the chain must keep its keys
+}
+
+std::size_t TDocument::FindIndexedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {
+  const std::size_t line = section.Keys.Find(KeyHash(key), [&](std::size_t l) { return KeyMatches(l, key, keyEnd); });
+  if (line != NoIndex) FLastKey = line;
+  return line;
+}
+
+void TDocument::AddKey(std::size_t s, std::string_view key, std::size_t line) {
+  FSections[s].Keys.Insert(KeyHash(key), line, [&](std::size_t other) { return KeyMatches(other, key); });
+}
+
+std::size_t TDocument::FindIndexedSection(std::string_view name) const {
+  const std::size_t s =
+      FSectionIndex.Find(SectionHash(name), [&](std::size_t i) { return CaseFoldEqual(FSections[i].Name, name); });
+  if (s != NoIndex) FLastFound = s;
+  return s;
+}
+
+std::size_t TDocument::IndexSection(std::string_view name, std::size_t s) {
+  return FSectionIndex.Insert(SectionHash(name), s,
+                              [&](std::size_t other) { return CaseFoldEqual(FSections[other].Name, name); });
+}
+
+void TDocument::SetOwnedText(TLine& line, std::string text) {
+  if (!line.Owned()) {
+    FTexts.push_back(std::move(text));
+    line.MakeOwned(FTexts.size() - 1);
+  } else {
+    FTexts[line.Where] = std::move(text);
+  }
+}
+
+TDocument::TLine TDocument::OwnedKeyLine(std::string text) {
+  TLine line = TLine::Make(0, 0, NoEquals, TKind::Key);
+  SetOwnedText(line, std::move(text));
+  return line;
+}
+
+std::size_t TDocument::AddSection(std::string_view name) {
+  TLine header = TLine::Make(0, 0, NoEquals, TKind::Section);
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '[';
+  text += name;
+  text += ']';
+  SetOwnedText(header, std::move(text));
+  FLines.push_back(header);
+  const std::size_t index = FLines.size() - 1;
+  FSections.push_back(
+      TSection{FNames.emplace_back(name), index, index, index + 1, 0, {}, {}, {}, true, index + 1, 0, {}});
+  IndexSection(FSections.back().Name, FSections.size() - 1);
+  return FSections.size() - 1;
+}
+
+void TDocument::Parse() {
+  const char* const data = FBuffer.data();
+  const std::size_t size = FBuffer.size();
+  FLines.reserve(CountLineFeeds(data, size) + 1);
+
+  std::size_t current = NoIndex;         // section receiving key lines; none before the first, or in a repeat
+  std::size_t keyLines = 0, anchor = 0;  // of its block
+  auto closeBlock = [&](std::size_t end) {
+    if (current == NoIndex) return;
+    TSection& section = FSections[current];
+    section.End = end;
+    section.Anchor = anchor;
+    section.KeyLines = keyLines;
+  };
+  TLineScanner scanner(data, size);
+  std::size_t index = 0;  // of the line being read
+  for (std::size_t pos = 0; pos < size; ++index) {
+    const TLineScan scan = scanner.Scan(pos);
+    const std::size_t end = scan.End;
+    if (end - pos > MaxLineLength) throw EIniFileException("Cannot read an INI document with a line of more than 1 TB");
+    TKind kind = TKind::Other;
+    std::uint64_t equals = NoEquals;
+    std::size_t b = pos;
+    while (b < end && IsBlank(data[b])) ++b;
+    if (b < end && data[b] != ';' && data[b] != '#') {
+      const void* close = data[b] == '[' ? std::memchr(data + b + 1, ']', end - b - 1) : nullptr;
+      if (close) {
+        kind = TKind::Section;
+        closeBlock(index);
+        const std::string_view name = TrimBlanks(
+            std::string_view(data + b + 1, static_cast<std::size_t>(static_cast<const char*>(close) - (data + b + 1))));
+        const std::size_t candidate = FSections.size();
+        if (IndexSection(name, candidate) == candidate) {
+          FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false, index + 1, 0, {}});
+          current = candidate;
+        } else {
+          current = NoIndex;
+        }
+        keyLines = 0;
+        anchor = index;
+      } else if (current != NoIndex && scan.Equals < end) {
+        kind = TKind::Key;
+        if (scan.Equals - pos < NoEquals) equals = scan.Equals - pos;
+        anchor = index;
+        ++keyLines;
+      }
+    }
+    FLines.push_back(TLine::Make(pos, end - pos, equals, kind));
+    pos = (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? end + 2 : end + 1;
+  }
+  closeBlock(FLines.size());
+  FReadLineCount = FLines.size();
+  FReadSectionCount = FSections.size();
+}
+
+}  // namespace Inifiles::Detail

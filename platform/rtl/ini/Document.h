@@ -1,0 +1,227 @@
+// Private to TMemIniFile: the INI document it holds, by the reading and writing rules that
+// IniFiles.h gives. The document keeps the bytes it was read from and lays its lines over them;
+// a line that writing changes or adds gets a text of its own.
+#pragma once
+
+#include "CaseFold.h"
+#include "LineScan.h"
+#include "LineSyntax.h"
+#include "NameIndex.h"
+
+#include <StringList.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Inifiles::Detail {
+
+class TDocument {
+ public:
+  // The document of the bytes `text`. Throws EIniFileException for a line of 1 TB or more.
+  explicit TDocument(std::string text);
+
+  // The stored value of `key` in `section` (see FindKey), or nothing.
+  std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const {
+    const std::size_t s = FindSection(section);
+    if (s == NoIndex) return std::nullopt;
+    std::size_t keyEnd = 0;
+    const std::size_t line = FindKey(s, key, &keyEnd);
+    if (line == NoIndex) return std::nullopt;
+    return ValueOfLine(LineText(FLines[line]), keyEnd);
+  }
+
+  bool HasSection(std::string_view section) const { return FindSection(section) != NoIndex; }
+  void SectionNames(Classes::TStringList& names) const;
+  void KeyNames(std::string_view section, Classes::TStringList& keys) const;
+
+  // TMemIniFile::WriteString, with its checks and exceptions.
+  void Write(std::string_view section, std::string_view key, std::string_view value);
+
+  // Every line is written once: those read, then those that writing added.
+  std::size_t LineCount() const noexcept { return FLines.size(); }
+
+  // Calls emit(text) for every line in the order it is written.
+  template <class F>
+  void ForEachLine(F&& emit) const {
+    std::size_t s = 0;
+    for (std::size_t i = 0; i < FReadLineCount; ++i) {
+      emit(LineText(FLines[i]));
+      while (s < FReadSectionCount && FSections[s].Anchor < i) ++s;
+      if (s < FReadSectionCount && FSections[s].Anchor == i)
+        for (std::size_t added : FSections[s].Added) emit(LineText(FLines[added]));
+    }
+    for (std::size_t n = FReadSectionCount; n < FSections.size(); ++n) {
+      emit(LineText(FLines[FSections[n].Header]));
+      for (std::size_t added : FSections[n].Added) emit(LineText(FLines[added]));
+    }
+  }
+
+  // The bytes of the file: every line followed by CR LF.
+  std::string Render() const;
+
+ private:
+  enum class TKind : std::uint8_t { Other, Section, Key };
+
+  static constexpr std::uint64_t MaxLineLength = (1ull << 40) - 1;
+  static constexpr std::uint64_t NoEquals = (1ull << 21) - 1;
+
+  // One line of the document, without its line end: its text lies in FBuffer at Where, or is
+  // FTexts[Where] once it was (re)written. Sixteen bytes, as a big file has many lines; the key and
+  // the value of a key line are found again in its text when asked for.
+  // Bits holds, from the lowest: the length of a line in FBuffer (40 bits); for a key line in
+  // FBuffer, where its first '=' is, when below NoEquals (21), so that its key needs no search;
+  // Owned (1); the TKind (2).
+  struct TLine {
+    std::size_t Where = 0;
+    std::uint64_t Bits = NoEquals << 40;
+
+    static TLine Make(std::size_t where, std::uint64_t length, std::uint64_t equals, TKind kind) noexcept {
+      return TLine{where, length | equals << 40 | static_cast<std::uint64_t>(kind) << 62};
+    }
+    std::size_t Length() const noexcept { return static_cast<std::size_t>(Bits & MaxLineLength); }
+    std::uint64_t Equals() const noexcept { return Bits >> 40 & NoEquals; }
+    bool Owned() const noexcept { return (Bits >> 61 & 1) != 0; }
+    void MakeOwned(std::size_t text) noexcept {
+      Where = text;
+      Bits = (Bits & (3ull << 62)) | NoEquals << 40 | 1ull << 61;
+    }
+  };
+  static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Bits >> 62); }
+
+  static constexpr std::size_t MaxChain = 4096;
+
+  // The first occurrence of a section. Its lines as read are [Header, End), KeyLines of them key
+  // lines; keys that writing adds are written after line Anchor, its last key line as read (or
+  // Header). Reading a file only splits it into lines, so sections nobody asks for cost no more.
+  // Look-ups that follow the order of the section's key lines need no index: while each look-up
+  // found its key on the next key line, the keys of the lines before ChainNext are all in a Bloom
+  // filter, and a key the filter has never seen is not among them, so that line is the first of
+  // its key. Any other look-up (a key out of order, asked for again, or one the filter merely
+  // might hold) builds the index (BuildIndex), which then answers every look-up of the section.
+  struct TSection {
+    std::string_view Name;
+    std::size_t Header;
+    std::size_t Anchor;
+    std::size_t End;
+    std::size_t KeyLines;
+    std::vector<std::size_t> Added;
+    mutable TNameIndex Keys;
+    mutable std::vector<std::size_t> Repeated;  // key lines as read whose key an earlier one holds, ascending
+    mutable bool Indexed;                       // are Keys and Repeated built?
+    mutable std::size_t ChainNext = 0;          // while not Indexed
+    mutable std::size_t ChainCount = 0;         // keys in ChainBloom
+    mutable std::vector<std::uint64_t> ChainBloom;
+  };
+
+  std::string_view LineText(const TLine& line) const {
+    if (line.Owned()) return FTexts[line.Where];
+    return std::string_view(FBuffer.data() + line.Where, line.Length());
+  }
+  static std::size_t EqualsOf(const TLine& line) noexcept {
+    return line.Equals() == NoEquals ? NoIndex : static_cast<std::size_t>(line.Equals());  // owned lines hold NoEquals
+  }
+  std::string_view KeyName(const TLine& line) const { return KeyOfLine(LineText(line), EqualsOf(line)); }
+  std::string_view RawValue(const TLine& line) const {
+    const std::string_view text = LineText(line);
+    const std::string_view key = KeyOfLine(text, EqualsOf(line));
+    return ValueOfLine(text, static_cast<std::size_t>(key.data() + key.size() - text.data()));
+  }
+  // Does key line `line` hold `key`? `keyEnd`, when given, receives where its key ends in its text.
+  [[gnu::always_inline]] bool KeyMatches(std::size_t line, std::string_view key, std::size_t* keyEnd = nullptr) const {
+    const TLine& l = FLines[line];
+    const std::string_view text = LineText(l);
+    const std::string_view name = KeyOfLine(text, EqualsOf(l));
+    if (!CaseFoldEqual(name, key)) return false;
+    if (keyEnd) *keyEnd = static_cast<std::size_t>(name.data() + name.size() - text.data());
+    return true;
+  }
+
+  void BuildIndex(const TSection& section) const;
+
+  // The first key line of `key` in section `s`, or NoIndex; `keyEnd`, when given, receives where
+  // the key ends in the line's text.
+  // Keys are mostly asked for in the order a file holds them (a component reading or writing its
+  // texts), so the key line after the one last found is tried before the index.
+  std::size_t FindKey(std::size_t s, std::string_view key, std::size_t* keyEnd = nullptr) const {
+    const TSection& section = FSections[s];
+    if (!section.Indexed) {
+      const std::size_t line = FindChainedKey(section, key, keyEnd);
+      if (!section.Indexed) return line;
+    }
+    std::size_t next = FLastKey + 1;
+    if (next <= section.Header || next >= section.End) next = section.Header + 1;
+    if (next < section.End && KindOf(FLines[next]) == TKind::Key &&
+        (section.Repeated.empty() || !std::binary_search(section.Repeated.begin(), section.Repeated.end(), next))) {
+      if (KeyMatches(next, key, keyEnd)) {
+        FLastKey = next;
+        return next;
+      }
+    }
+    return FindIndexedKey(section, key, keyEnd);
+  }
+  // The first key line of `key` while `section` follows the chain (see TSection); otherwise it
+  // builds the index and returns NoIndex.
+  [[gnu::always_inline]] std::size_t FindChainedKey(const TSection& section, std::string_view key,
+                                                    std::size_t* keyEnd) const {
+    if (section.ChainBloom.empty())  // 32 bits a key at least: three probes then rarely all hit
+      section.ChainBloom.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) / 2 + 1), 0);
+    const std::uint64_t digest = CaseFoldDigest(key);
+    const std::size_t mask = section.ChainBloom.size() * 64 - 1;
+    const std::size_t bits[3] = {digest & mask, (digest >> 21) & mask, (digest >> 42) & mask};
+    std::uint64_t* const bloom = section.ChainBloom.data();
+    bool seen = true;
+    for (std::size_t bit : bits) seen = seen && (bloom[bit / 64] >> (bit % 64) & 1);
+    std::size_t next = section.ChainNext;
+    while (next < section.End && KindOf(FLines[next]) != TKind::Key) ++next;
+    section.ChainNext = next;  // the lines skipped hold no key
+    if (!seen && next < section.End && section.ChainCount < MaxChain && KeyMatches(next, key, keyEnd)) {
+      for (std::size_t bit : bits) bloom[bit / 64] |= 1ull << (bit % 64);
+      ++section.ChainCount;
+      section.ChainNext = next + 1;
+      return FLastKey = next;
+    }
+    BuildIndex(section);
+    return NoIndex;
+  }
+  // Out of line, so that the hint's path stays short.
+  [[gnu::noinline]] std::size_t FindIndexedKey(const TSection& section, std::string_view key,
+                                               std::size_t* keyEnd) const;
+  // After FindKey(s, key) found nothing.
+  void AddKey(std::size_t s, std::string_view key, std::size_t line);
+
+  // Callers ask for one section many times over (a translation file's 1096 texts), so the
+  // section last found is tried first.
+  [[gnu::always_inline]] std::size_t FindSection(std::string_view name) const {
+    const std::size_t last = FLastFound;
+    if (last != NoIndex && CaseFoldEqual(FSections[last].Name, name)) return last;
+    return FindIndexedSection(name);
+  }
+  [[gnu::noinline]] std::size_t FindIndexedSection(std::string_view name) const;
+  // Indexes section `s` under `name` unless a section of that name is there; returns the one there now.
+  std::size_t IndexSection(std::string_view name, std::size_t s);
+
+  void SetOwnedText(TLine& line, std::string text);
+  TLine OwnedKeyLine(std::string text);
+  std::size_t AddSection(std::string_view name);
+  void Parse();
+
+  const std::string FBuffer;
+  std::vector<TLine> FLines;  // lines as read, then lines that writing added
+  std::size_t FReadLineCount = 0;
+  std::vector<TSection> FSections;  // sections as read, then sections that writing added
+  std::size_t FReadSectionCount = 0;
+  TNameIndex FSectionIndex;
+  mutable std::size_t FLastFound = NoIndex;  // a section FindSection found
+  mutable std::size_t FLastKey = NoIndex;    // a key line FindKey found
+  std::vector<std::string> FTexts;           // texts of lines written in memory
+  std::deque<std::string> FNames;            // sections that writing added; a deque keeps them in place
+};
+
+}  // namespace Inifiles::Detail

@@ -1,0 +1,65 @@
+// Private to the INI document: the reading and writing rules of one line (see IniFiles.h) —
+// where a key line's key and value lie, how a value is stored, which names a file can hold.
+#pragma once
+
+#include "LineScan.h"
+#include "NameIndex.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Inifiles::Detail {
+
+inline bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+inline std::string_view TrimBlanks(std::string_view s) noexcept {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Two searches for one byte each: find_first_of would search its set once per byte of `s`.
+inline bool HasLineBreak(std::string_view s) noexcept {
+  return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+}
+
+// The key of a key line (a line of a section holding '='): the text before its first '=',
+// without surrounding blanks. `equals`, when known, is the position of that '='.
+[[gnu::always_inline]] inline std::string_view KeyOfLine(std::string_view text, std::size_t equals = NoIndex) noexcept {
+  std::size_t b = 0;  // a key line is never empty: it holds '='
+  while (IsBlank(text[b])) ++b;
+  std::size_t keyEnd = equals != NoIndex ? equals : FindEqualsSign(text, b);
+  while (keyEnd > b && IsBlank(text[keyEnd - 1])) --keyEnd;
+  return std::string_view(text.data() + b, keyEnd - b);
+}
+
+// The value as stored of a key line whose key ends at `keyEnd`: the text after the first '=',
+// without surrounding blanks.
+[[gnu::always_inline]] inline std::string_view ValueOfLine(std::string_view text, std::size_t keyEnd) noexcept {
+  std::size_t v = keyEnd;
+  while (text[v] != '=') ++v;  // blanks only, up to the '=' the key ends before
+  std::size_t vEnd = text.size();
+  for (++v; v < vEnd && IsBlank(text[v]);) ++v;
+  while (vEnd > v && IsBlank(text[vEnd - 1])) --vEnd;
+  return std::string_view(text.data() + v, vEnd - v);
+}
+
+inline bool IsQuoted(std::string_view v) noexcept { return v.size() >= 2 && v.front() == '"' && v.back() == '"'; }
+
+// The value a stored value stands for: unwrapped and unescaped when quoted, else as it is.
+std::string DecodeStoredValue(std::string_view stored);
+
+// Does the stored value `stored` stand for `value`?
+bool StoredValueEquals(std::string_view stored, std::string_view value);
+
+// Appends `value` as a key line stores it: as it is when it reads back so, else quoted with its
+// backslashes, CRs and LFs escaped.
+void AppendEncodedValue(std::string& out, std::string_view value);
+
+// Can a file hold a section, a key of this name, so that it reads back as written?
+bool IsStorableSection(std::string_view name) noexcept;
+bool IsStorableKey(std::string_view name) noexcept;
+
+}  // namespace Inifiles::Detail
