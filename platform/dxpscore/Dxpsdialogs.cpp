@@ -4,6 +4,8 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,122 +25,220 @@ System::AnsiString StripAccelerator(std::string_view caption) {
 
 namespace {
 
-// A label is at most this wide; a longer text is cut, as the dialog's label would clip it.
-constexpr std::size_t MaxLabelWidth = 160;
+// A window marker in the control table: the rows after it, up to the next marker, are its controls.
+constexpr TControl Marker{TControlKind::Caption, nullptr, -1};
 
-// One line of the dialog: a text with line breaks is shown on one line, as a label would clip it.
-std::string T(const System::TResStringRec* rec) {
-  std::string text = StripAccelerator(Dxpsres::ShownText(rec)).str();
-  if (text.size() > MaxLabelWidth) text.replace(MaxLabelWidth - 3, std::string::npos, "...");
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool lineEnd = text[i] == '\r' || text[i] == '\n';
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: one break
-    line += lineEnd ? ' ' : text[i];
+constexpr TControl Controls[] = {
+#define DXPS_WINDOW(Name, Kind, Width) Marker,
+#define DXPS_CONTROL(Kind, Text, Width) {TControlKind::Kind, Dxpsres::Text, Width},
+#include "Dxpslayouts.def"
+};
+
+struct THead {
+  const char* Name;
+  TWindowKind Kind;
+  int Width;
+};
+
+constexpr THead Heads[] = {
+#define DXPS_WINDOW(Name, Kind, Width) {#Name, TWindowKind::Kind, Width},
+#include "Dxpslayouts.def"
+};
+
+constexpr bool IsMarker(const TControl& c) { return c.Text == nullptr; }
+
+constexpr std::array<TDialogView, std::size(Heads)> MakeViews() {
+  std::array<TDialogView, std::size(Heads)> views{};
+  std::size_t window = 0;
+  for (std::size_t i = 0; i < std::size(Controls); ++i) {
+    if (!IsMarker(Controls[i])) continue;
+    std::size_t end = i + 1;
+    while (end < std::size(Controls) && !IsMarker(Controls[end])) ++end;
+    views[window] = {Heads[window].Name, Heads[window].Kind, Heads[window].Width,
+                     std::span<const TControl>(Controls + i + 1, end - i - 1)};
+    ++window;
   }
-  return line;
+  return views;
 }
 
-// Lines of a dialog's body, framed with the caption in the top border.
-class TFrame {
-public:
-  explicit TFrame(std::string caption) : FCaption(std::move(caption)) {}
-  TFrame& Line(std::string line = {}) { FLines.push_back(std::move(line)); return *this; }
-  TFrame& Buttons(std::initializer_list<std::string> captions) {
-    std::string row;
-    for (const std::string& c : captions) row += (row.empty() ? "" : " ") + ("[ " + c + " ]");
-    FButtons.push_back(std::move(row));
-    return *this;
+constexpr std::array<TDialogView, std::size(Heads)> Views = MakeViews();
+
+// Inside "| " and " |".
+constexpr std::size_t InnerWidth = MaxColumns - 4;
+// Widest caption on a push button, tab or status panel, so that a few fit on one row.
+constexpr std::size_t InlineTextWidth = 24;
+// A list entry's cell: two to a row.
+constexpr std::size_t ItemCell = 38;
+// Lines of one message box; a longer text is cut.
+constexpr std::size_t MessageLines = 8;
+// Nothing on screen shows more than this; the rest of a huge text is not even looked at.
+constexpr std::size_t LongestShown = MessageLines * InnerWidth;
+
+// Cuts `text` to `width` columns, ending in the clip mark when anything was cut.
+std::string Clip(std::string text, std::size_t width) {
+  if (text.size() <= width) return text;
+  const std::size_t keep = width > ClipMark.size() ? width - ClipMark.size() : 0;
+  text.resize(keep);
+  return text + std::string(ClipMark.substr(0, width - keep));
+}
+
+// The text on screen; line breaks kept as '\n' for message boxes, else shown as blanks.
+std::string Shown(const System::TResStringRec* rec, bool keepBreaks) {
+  const AnsiString raw = Dxpsres::ShownText(rec);
+  std::string_view view = raw.str();
+  // Cut well past what a message box wraps to, so that a cut text still overflows its box.
+  view = view.substr(0, std::min(view.size(), 2 * LongestShown));
+  std::string text = StripAccelerator(view).str();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: one break
+    const bool lineEnd = text[i] == '\r' || text[i] == '\n';
+    out += lineEnd ? (keepBreaks ? '\n' : ' ') : text[i];
+  }
+  return out;
+}
+
+// A message box's text, broken at blanks into lines of `width` columns.
+std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t breakAt = std::min(text.find('\n', start), text.size());
+    std::string_view paragraph = std::string_view(text).substr(start, breakAt - start);
+    do {
+      std::size_t cut = paragraph.size();
+      if (cut > width) {
+        const std::size_t blank = paragraph.substr(0, width + 1).rfind(' ');
+        cut = blank == std::string_view::npos || blank == 0 ? width : blank;
+      }
+      lines.emplace_back(paragraph.substr(0, cut));
+      paragraph.remove_prefix(cut);
+      while (!paragraph.empty() && paragraph.front() == ' ') paragraph.remove_prefix(1);
+    } while (!paragraph.empty());
+    start = breakAt + 1;
+  }
+  return lines;
+}
+
+bool IsInline(TControlKind kind) {
+  switch (kind) {
+    case TControlKind::Button:
+    case TControlKind::Tab:
+    case TControlKind::Item:
+    case TControlKind::Status:
+    case TControlKind::Column:
+    case TControlKind::Cell:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class TTextWindow {
+ public:
+  explicit TTextWindow(const TDialogView& view) : FView(view) {
+    for (const TControl& c : view.Controls) FColumns += c.Kind == TControlKind::Column ? 1u : 0u;
+    if (view.Kind == TWindowKind::Table && FColumns == 0) FColumns = 4;
   }
 
-  AnsiString Render() const {
-    std::size_t width = FCaption.size() + 4;
-    for (const auto& l : FLines) width = std::max(width, l.size());
-    for (const auto& b : FButtons) width = std::max(width, b.size());
-    std::string out = "+- " + FCaption + " " + std::string(width - FCaption.size() - 2, '-') + "+\n";
-    auto row = [&](const std::string& text) { out += "| " + text + std::string(width - text.size(), ' ') + " |\n"; };
-    for (const auto& l : FLines) row(l);
-    for (const auto& b : FButtons) row(std::string(width - b.size(), ' ') + b);
+  AnsiString Render() {
+    for (const TControl& c : FView.Controls) Add(c);
+    EndRow();
+    std::size_t width = FCaption.empty() ? 0 : FCaption.size() + 2;
+    for (const std::string& l : FLines) width = std::max(width, l.size());
+    std::string out = FCaption.empty() ? "+" + std::string(width + 2, '-') + "+\n"
+                                       : "+- " + FCaption + " " + std::string(width - FCaption.size() - 1, '-') + "+\n";
+    for (const std::string& l : FLines) out += "| " + l + std::string(width - l.size(), ' ') + " |\n";
     out += "+" + std::string(width + 2, '-') + "+\n";
     return out;
   }
 
-private:
+ private:
+  void Line(std::string text) { FLines.push_back(Clip(std::move(text), InnerWidth)); }
+
+  void EndRow() {
+    if (!FRow.empty()) {
+      while (!FRow.empty() && FRow.back() == ' ') FRow.pop_back();
+      FLines.push_back(FRow);
+    }
+    FRow.clear();
+    FRowKind.reset();
+    FInRow = 0;
+  }
+
+  void Cell(TControlKind kind, const std::string& cell, std::size_t perRow) {
+    if (FRowKind && (*FRowKind != kind || FInRow == perRow)) EndRow();
+    if (FRowKind && FRow.size() + 1 + cell.size() > InnerWidth) EndRow();
+    if (!FRow.empty()) FRow += ' ';
+    FRow += cell;
+    FRowKind = kind;
+    ++FInRow;
+  }
+
+  static std::string Pad(std::string s, std::size_t width) {
+    s.resize(std::max(s.size(), width), ' ');
+    return s;
+  }
+
+  void Add(const TControl& c) {
+    const bool message = c.Kind == TControlKind::Message;
+    const std::string text = Shown(c.Text, message);
+    if (IsInline(c.Kind)) {
+      switch (c.Kind) {
+        case TControlKind::Button: Cell(c.Kind, "[ " + Clip(text, InlineTextWidth) + " ]", InnerWidth); break;
+        case TControlKind::Tab: Cell(c.Kind, "/ " + Clip(text, InlineTextWidth) + " \\", InnerWidth); break;
+        case TControlKind::Status: Cell(c.Kind, "| " + Clip(text, InlineTextWidth) + " |", InnerWidth); break;
+        case TControlKind::Item: Cell(c.Kind, Pad(Clip(text, ItemCell - 1), ItemCell - 1), 2); break;
+        default: {  // a table: headings and cells in columns
+          const std::size_t columnWidth = (InnerWidth + 1) / FColumns - 1;
+          Cell(c.Kind == TControlKind::Column ? TControlKind::Column : TControlKind::Cell,
+               Pad(Clip(text, columnWidth), columnWidth), FColumns);
+        }
+      }
+      return;
+    }
+    EndRow();
+    switch (c.Kind) {
+      case TControlKind::Caption: FCaption = Clip(text, InnerWidth - 2); break;
+      case TControlKind::Label: Line(text); break;
+      case TControlKind::Check: Line("[ ] " + text); break;
+      case TControlKind::Radio: Line("( ) " + text); break;
+      case TControlKind::Group: {
+        const std::string head = "-- " + Clip(text, InnerWidth - 4) + " ";
+        Line(head + std::string(InnerWidth - head.size(), '-'));
+        break;
+      }
+      case TControlKind::Property: Line(Pad(Clip(text, InnerWidth - 14), InnerWidth - 14) + " [..........]"); break;
+      case TControlKind::MenuHead: Line(text); break;
+      case TControlKind::MenuItem: Line("  " + text); break;
+      case TControlKind::Hint: Line("[#] " + text); break;
+      default: {  // a message box: the text wrapped, a blank line after it
+        std::vector<std::string> lines = Wrap(text, InnerWidth - 4);
+        if (lines.size() > MessageLines) {
+          lines.resize(MessageLines);
+          std::string& last = lines.back();
+          last.resize(std::min(last.size(), InnerWidth - 4 - ClipMark.size()));
+          last += ClipMark;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) Line((i ? "    " : "(!) ") + lines[i]);
+        FLines.emplace_back();
+      }
+    }
+  }
+
+  const TDialogView& FView;
+  std::size_t FColumns = 0;
   std::string FCaption;
-  std::vector<std::string> FLines, FButtons;
-};
-
-using namespace Dxpsres;
-
-AnsiString RenderPrint() {
-  TFrame f(T(sdxPrintDialogCaption));
-  f.Line(T(sdxPrintDialogPrinter))
-      .Line("  " + T(sdxPrintDialogName) + " [Printer 1]   [ " + T(sdxBtnProperties) + " ] [ " + T(sdxBtnNetwork) + " ]")
-      .Line("  " + T(sdxPrintDialogStatus) + " " + T(sdxPrintDialogPSReady))
-      .Line("  " + T(sdxPrintDialogType) + " Text printer")
-      .Line("  " + T(sdxPrintDialogWhere) + " LPT1:")
-      .Line("  " + T(sdxPrintDialogComment))
-      .Line("  [ ] " + T(sdxPrintDialogPrintToFile))
-      .Line()
-      .Line(T(sdxPrintDialogPageRange) + "  /  " + T(sdxPrintDialogCopies))
-      .Line("  (*) " + T(sdxPrintDialogAll) + "      " + T(sdxPrintDialogNumberOfCopies) + " [1]")
-      .Line("  ( ) " + T(sdxPrintDialogCurrentPage) + "      [x] " + T(sdxPrintDialogCollateCopies))
-      .Line("  ( ) " + T(sdxPrintDialogSelection))
-      .Line("  ( ) " + T(sdxPrintDialogPages) + " [        ]")
-      .Line("      " + T(sdxPrintDialogRangeLegend))
-      .Line("  " + T(sdxPrintDialogNumberOfPages) + " " + T(sdxPrintDialogAllPages) + " | " +
-            T(sdxPrintDialogEvenPages) + " | " + T(sdxPrintDialogOddPages))
-      .Line()
-      .Line(T(sdxPrintDialogPrintStyles) + " [ " + T(sdxBtnPageSetup) + " ] [ " + T(sdxBtnDefinePrintStyles) + " ]")
-      .Buttons({T(sdxBtnPreview), T(sdxBtnOK), T(sdxBtnCancel), T(sdxBtnHelp)});
-  return f.Render();
-}
-
-AnsiString RenderPageSetup() {
-  TFrame f(T(sdxPageSetupCaption));
-  f.Line("[ " + T(sdxPage) + " ] [ " + T(sdxMargins) + " ] [ " + T(sdxHeaderFooter) + " ] [ " + T(sdxScaling) + " ]")
-      .Line(T(sdxStyleName) + " Standard")
-      .Line()
-      .Line(T(sdxPaper))
-      .Line("  " + T(sdxPaperType) + " A4")
-      .Line("  " + T(sdxPaperDimension) + "  " + T(sdxPaperWidth) + " 210 mm  " + T(sdxPaperHeight) + " 297 mm")
-      .Line("  " + T(sdxPaperSource) + " " + T(sdxDefaultTray))
-      .Line(T(sdxOrientation))
-      .Line("  (*) " + T(sdxPortrait) + "   ( ) " + T(sdxLandscape))
-      .Line(T(sdxPrintOrder))
-      .Line("  (*) " + T(sdxDownThenOver) + "   ( ) " + T(sdxOverThenDown))
-      .Line(T(sdxShading))
-      .Line("  [ ] " + T(sdxPrintUsingGrayShading))
-      .Line(T(sdxCenterOnPage) + "  [ ] " + T(sdxHorizontally) + "  [ ] " + T(sdxVertically))
-      .Line()
-      .Line(T(sdxLeftMargin) + " 25 mm   " + T(sdxRightMargin) + " 25 mm")
-      .Line(T(sdxTopMargin) + " 20 mm   " + T(sdxBottomMargin) + " 20 mm")
-      .Line(T(sdxHeader) + " [ " + T(sdxBtnHeaderFont) + " ]   " + T(sdxFooter) + " [ " + T(sdxBtnFooterFont) + " ]")
-      .Line(T(sdxScaling) + ": (*) " + T(sdxAdjustTo) + " 100 " + T(sdxPercentOfNormalSize))
-      .Line("  ( ) " + T(sdxFitTo) + " 1 " + T(sdxPagesWideBy) + " 1 " + T(sdxTall))
-      .Buttons({T(sdxBtnPrintPreview), T(sdxBtnPrint), T(sdxBtnOK), T(sdxBtnCancel), T(sdxBtnHelp)});
-  return f.Render();
-}
-
-AnsiString RenderZoom() {
-  TFrame f(T(sdxZoomDlgCaption));
-  f.Line(T(sdxZoomDlgZoomTo))
-      .Line("  ( ) " + T(sdxZoomDlgPageWidth) + "    ( ) " + T(sdxZoomDlgWholePage))
-      .Line("  ( ) " + T(sdxZoomDlgTwoPages) + "    ( ) " + T(sdxZoomDlgFourPages))
-      .Line("  ( ) " + T(sdxZoomDlgManyPages) + "  (*) " + T(sdxZoomDlgPercent) + " [100]")
-      .Line(T(sdxZoomDlgPreview))
-      .Line("  " + T(sdxZoomDlgFontPreview) + " " + T(sdxZoomDlgFontPreviewString))
-      .Buttons({T(sdxBtnOK), T(sdxBtnCancel), T(sdxBtnHelp)});
-  return f.Render();
-}
-
-constexpr TDialogView Views[] = {
-    {"print", &RenderPrint},
-    {"pagesetup", &RenderPageSetup},
-    {"zoom", &RenderZoom},
+  std::vector<std::string> FLines;
+  std::string FRow;
+  std::optional<TControlKind> FRowKind;
+  std::size_t FInRow = 0;
 };
 
 }  // namespace
+
+System::AnsiString TDialogView::Render() const { return TTextWindow(*this).Render(); }
 
 std::span<const TDialogView> Dialogs() noexcept { return Views; }
 
@@ -146,6 +246,30 @@ const TDialogView* FindDialog(std::string_view name) noexcept {
   for (const TDialogView& v : Views)
     if (Sysutils::SameText(v.Name, name)) return &v;
   return nullptr;
+}
+
+const char* KindName(TWindowKind kind) noexcept {
+  switch (kind) {
+    case TWindowKind::Dialog: return "dialog";
+    case TWindowKind::Properties: return "properties";
+    case TWindowKind::Messages: return "messages";
+    case TWindowKind::Toolbar: return "toolbar";
+    case TWindowKind::Menu: return "menu";
+    case TWindowKind::Table: return "table";
+  }
+  return "window";
+}
+
+const char* KindName(TControlKind kind) noexcept {
+  switch (kind) {
+#define DXPS_KIND(K, N) case TControlKind::K: return N;
+    DXPS_KIND(Caption, "caption") DXPS_KIND(Button, "button") DXPS_KIND(Label, "label") DXPS_KIND(Check, "check")
+    DXPS_KIND(Radio, "radio") DXPS_KIND(Group, "group") DXPS_KIND(Tab, "tab") DXPS_KIND(Item, "item")
+    DXPS_KIND(Status, "status") DXPS_KIND(Property, "property") DXPS_KIND(Column, "column") DXPS_KIND(Cell, "cell")
+    DXPS_KIND(MenuHead, "menuhead") DXPS_KIND(MenuItem, "menuitem") DXPS_KIND(Hint, "hint") DXPS_KIND(Message, "message")
+#undef DXPS_KIND
+  }
+  return "control";
 }
 
 }  // namespace Dxpsdialogs

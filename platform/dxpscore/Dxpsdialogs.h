@@ -1,23 +1,54 @@
-// Printing-library stand-in: its dialogs, drawn as text from the texts the library shows at that
-// moment (replacements included), so a change of language can be seen without a screen.
+// Printing-library stand-in: its windows (dialogs, menus, tool bars, message boxes, designers'
+// property lists, sample tables), laid out as data in Dxpslayouts.def and drawn as text from the
+// texts the library shows at that moment (replacements included), so a change of language can be
+// seen without a screen.
 #pragma once
 
 #include "System.h"
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
 namespace Dxpsdialogs {
 
-struct TDialogView {
-  const char* Name;  // "print", "pagesetup", "zoom"
-  System::AnsiString (*Render)();
+enum class TWindowKind { Dialog, Properties, Messages, Toolbar, Menu, Table };
+
+enum class TControlKind {
+  Caption, Button, Label, Check, Radio, Group, Tab, Item, Status, Property, Column, Cell,
+  MenuHead, MenuItem, Hint, Message
 };
 
-// Every dialog the library can draw, in a fixed order.
+struct TControl {
+  TControlKind Kind;
+  const System::TResStringRec* Text;
+  int Width;  // pixels; 0 where the control sizes itself to its text
+};
+
+struct TDialogView {
+  const char* Name;  // "print", "pagesetup", "zoom", "menu", ...
+  TWindowKind Kind;
+  int Width;  // pixels
+  std::span<const TControl> Controls;
+
+  // The window as text, at most MaxColumns wide: a text too long for its place is cut and ends
+  // in ClipMark, so a long text never passes for a short one.
+  System::AnsiString Render() const;
+};
+
+inline constexpr std::size_t MaxColumns = 80;
+inline constexpr std::string_view ClipMark = ">>";
+// The standard push button of the host, in pixels.
+inline constexpr int ButtonWidth = 75;
+inline constexpr int ButtonHeight = 25;
+
+// Every window the library can draw, in a fixed order.
 std::span<const TDialogView> Dialogs() noexcept;
-// The dialog of that name (ASCII case ignored), or nullptr.
+// The window of that name (ASCII case ignored), or nullptr.
 const TDialogView* FindDialog(std::string_view name) noexcept;
+
+const char* KindName(TWindowKind kind) noexcept;
+const char* KindName(TControlKind kind) noexcept;
 
 // A caption as shown on screen: "&&" becomes "&", any other "&" (the accelerator mark) is dropped.
 System::AnsiString StripAccelerator(std::string_view caption);

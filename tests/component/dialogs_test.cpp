@@ -37,7 +37,8 @@ TEST(Dialogs, AHugeTextIsClippedAsALabelWouldBe) {
   c.Connect();
   const std::string print = Dxpsdialogs::FindDialog("print")->Render().str();
   EXPECT_LT(WidestLine(print), 200u);
-  EXPECT_NE(print.find("xxx..."), std::string::npos);
+  EXPECT_NE(print.find("xxx" + std::string(Dxpsdialogs::ClipMark)), std::string::npos);
+  EXPECT_LE(WidestLine(print), Dxpsdialogs::MaxColumns);
   const std::string setup = Dxpsdialogs::FindDialog("pagesetup")->Render().str();
   EXPECT_EQ(setup.rfind("+- Seite einrichten -", 0), 0u) << setup;
 }

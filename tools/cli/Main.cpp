@@ -60,7 +60,15 @@ int Run(int argc, char** argv) {
       "apply", "Load FILE into a component, connect it, and show the library's dialogs before and after");
   apply->add_option("FILE", file, "The translation file")->required()->type_name("");
   CLI::Option* applyDialog =
-      apply->add_option("--dialog", dialog, "Show only this dialog (print, pagesetup, zoom)")->type_name("NAME");
+      apply->add_option("--dialog", dialog, "Show only this window (print, pagesetup, zoom, menu, ...)")->type_name("NAME");
+  std::string area;
+  bool all = false;
+  CLI::Option* applyArea =
+      apply->add_option("--area", area, "Show the windows with the texts of this catalogue area (number or heading)")
+          ->type_name("NAME");
+  CLI::Option* applyAll = apply->add_flag("--all", all, "Show every window of the library");
+  applyDialog->excludes(applyArea)->excludes(applyAll);
+  applyArea->excludes(applyAll);
   apply->add_option("--codepage", codePage, "The code page of the texts (iconv name)")
       ->capture_default_str()
       ->type_name("CP");
@@ -160,7 +168,7 @@ int Run(int argc, char** argv) {
   if (*tmpl) return Ps3commands::Template(Given(tmplOut, outPath), force);
   if (*check) return Ps3commands::Check(file, json, codePage);
   if (*update) return Ps3commands::Update(file);
-  if (*apply) return Ps3commands::Apply(file, Given(applyDialog, dialog), codePage);
+  if (*apply) return Ps3commands::Apply(file, Given(applyDialog, dialog), codePage, Given(applyArea, area), all);
   if (*convert) return Ps3commands::Convert(from, to, file, Given(convertOut, outPath));
   if (*form) {
     if (fromIni->count()) return Ps3commands::FormFromIni(iniPath, Given(formOut, outPath));

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "Dxpsdialogs.h"
+#include "Ps3Areas.h"
 #include "FileIO.h"
 #include "LumaroPrintSys3.h"
 #include "Ps3Check.h"
@@ -189,7 +190,8 @@ int Update(const std::string& path) {
   return ExitClean;
 }
 
-int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage) {
+int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
+          const std::optional<std::string>& area, bool all) {
   std::vector<const Dxpsdialogs::TDialogView*> views;
   if (dialog) {
     const Dxpsdialogs::TDialogView* view = Dxpsdialogs::FindDialog(*dialog);
@@ -200,8 +202,12 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
       throw EToolError("unknown dialog " + Quoted(*dialog) + ": the dialogs are " + names, ExitUsage);
     }
     views.push_back(view);
-  } else {
+  } else if (area) {
+    views = Ps3areas::WindowsOfArea(Ps3areas::FindArea(*area));
+  } else if (all) {
     for (const Dxpsdialogs::TDialogView& v : Dxpsdialogs::Dialogs()) views.push_back(&v);
+  } else {
+    for (const char* name : {"print", "pagesetup", "zoom"}) views.push_back(Dxpsdialogs::FindDialog(name));
   }
   const Ps3codepage::TCodePage cp(codePage);
   RequireReadableTranslation(path, "apply");
@@ -214,7 +220,9 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
   const std::vector<AnsiString> defaults = DefaultTexts();
   for (std::size_t i = 0; i < views.size(); ++i) {
     if (i) std::cout << '\n';
-    std::cout << "The " << views[i]->Name << " dialog as the library shows it:\n" << cp.ToUtf8(before[i]);
+    std::cout << "The " << views[i]->Name << " " << Dxpsdialogs::KindName(views[i]->Kind)
+              << " as the library shows it:\n"
+              << cp.ToUtf8(before[i]);
     std::cout << "After applying " << path << ":\n" << cp.ToUtf8(views[i]->Render());
   }
   std::cout << path << ": " << DifferingTexts(*component, defaults) << " of " << Lumaroprintsys3::CatalogueSize

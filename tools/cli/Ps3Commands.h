@@ -32,9 +32,12 @@ int Check(const std::string& path, bool json, const std::string& codePage);
 // whose section the component would not find; a missing file is EToolError exit 2.
 int Update(const std::string& path);
 
-// The dialogs (all, or the one named) before and after a component loaded from `path` connects,
-// converted from `codePage` to UTF-8. An unknown dialog name: EToolError exit 2 listing the names.
-int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage);
+// The library's windows before and after a component loaded from `path` connects, converted from
+// `codePage` to UTF-8: the window named `dialog`, the windows showing the texts of `area` (see
+// Ps3areas), every window with `all`, else the print, page setup and zoom dialogs. An unknown
+// window or area: EToolError exit 2.
+int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
+          const std::optional<std::string>& area = std::nullopt, bool all = false);
 
 // Re-encodes `in` from one code page to another (a leading byte-order mark is dropped), to
 // `outPath` (replaced atomically) or standard output, only after the whole conversion succeeded.

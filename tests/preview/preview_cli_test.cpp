@@ -1,0 +1,101 @@
+// `lumaro-ps3 apply` with --area and --all, run as a user runs it.
+#include "Catalogue.h"
+#include "LumaroPrintSys3.h"
+#include "ToolRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using LumaroTest::RunTool;
+using LumaroTest::TScratchDir;
+using ::testing::HasSubstr;
+
+// Columns of a UTF-8 line: every byte that does not continue a character.
+std::size_t Columns(const std::string& line) {
+  std::size_t n = 0;
+  for (const char ch : line) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1u : 0u;
+  return n;
+}
+
+std::size_t WidestLine(const std::string& text) {
+  std::istringstream in(text);
+  std::size_t widest = 0;
+  for (std::string line; std::getline(in, line);) widest = std::max(widest, Columns(line));
+  return widest;
+}
+
+// A translation file giving every text its own marker, "=0001=" and so on.
+std::string MarkerFile() {
+  std::string ini = "[" + std::string(Lumaroprintsys3::IniSection) + "]\n";
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) {
+    std::string digits = std::to_string(e.Position);
+    ini += std::string(e.IniKey) + "=T" + std::string(4 - digits.size(), '0') + digits + "\n";
+  }
+  return ini;
+}
+
+TEST(CliApplyAll, ShowsEveryTextWithin80Columns) {
+  const TScratchDir dir;
+  LumaroTest::WriteBytes(dir / "markers.ini", MarkerFile());
+  const LumaroTest::TToolRun run = RunTool({"apply", "markers.ini", "--all"}, dir.Path());
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) {
+    std::string digits = std::to_string(e.Position);
+    EXPECT_THAT(run.Out, HasSubstr("T" + std::string(4 - digits.size(), '0') + digits)) << e.IniKey;
+  }
+  EXPECT_LE(WidestLine(run.Out), 80u);
+}
+
+TEST(CliApplyAll, TheGermanWindowsFit80ColumnsOnceConverted) {
+  const LumaroTest::TToolRun run = RunTool({"apply", "examples/translations/de.ini", "--all"}, LumaroTest::SourceDir());
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_LE(WidestLine(run.Out), 80u);
+  EXPECT_THAT(run.Out, HasSubstr("+- Drucken -"));
+  EXPECT_THAT(run.Out, HasSubstr("| -- Seitenbereich --"));
+  EXPECT_THAT(run.Out, HasSubstr("The menu menu as the library shows it:"));
+}
+
+TEST(CliApplyArea, ShowsTheWindowsOfOneAreaNamedByNumberOrHeading) {
+  const TScratchDir dir;
+  LumaroTest::WriteBytes(dir / "markers.ini", MarkerFile());
+  const LumaroTest::TToolRun byNumber = RunTool({"apply", "markers.ini", "--area", "24"}, dir.Path());
+  const LumaroTest::TToolRun byHeading = RunTool({"apply", "markers.ini", "--area", "zoom DIALOG"}, dir.Path());
+  ASSERT_EQ(byNumber.Exit, 0) << byNumber.Err;
+  EXPECT_EQ(byNumber.Out, byHeading.Out);
+  const auto& area = Lumaroprintsys3::CatalogueAreas()[23];
+  for (std::size_t p = area.First; p <= area.Last; ++p) {
+    std::string digits = std::to_string(p);
+    EXPECT_THAT(byNumber.Out, HasSubstr("T" + std::string(4 - digits.size(), '0') + digits));
+  }
+  EXPECT_THAT(byNumber.Out, HasSubstr("The zoom dialog as the library shows it:"));
+  EXPECT_THAT(byNumber.Out, ::testing::Not(HasSubstr("The print dialog")));
+}
+
+TEST(CliApplyArea, AnUnknownAreaOrTwoChoicesAreOneLineAndStatus2) {
+  const TScratchDir dir;
+  LumaroTest::WriteBytes(dir / "de.ini", "[ExpPrintingSystem3]\nsdxBtnOK=Gut\n");
+  struct TCase {
+    std::vector<std::string> Args;
+    const char* Err;
+  };
+  const TCase cases[] = {
+      {{"apply", "de.ini", "--area", "99"}, "lumaro-ps3: unknown area \"99\": give its number (1 to 52)"},
+      {{"apply", "de.ini", "--area", "Page setup"}, "lumaro-ps3: unknown area \"Page setup\""},
+      {{"apply", "de.ini", "--area", "1", "--all"}, "lumaro-ps3: "},
+      {{"apply", "de.ini", "--dialog", "zoom", "--all"}, "lumaro-ps3: "},
+  };
+  for (const TCase& c : cases) {
+    const LumaroTest::TToolRun run = RunTool(c.Args, dir.Path());
+    EXPECT_EQ(run.Exit, 2) << c.Args[3];
+    EXPECT_THAT(run.Err, ::testing::StartsWith(c.Err)) << c.Args[3];
+    EXPECT_EQ(run.Out, "") << c.Args[3];
+  }
+}
+
+}  // namespace
