@@ -45,7 +45,7 @@ constexpr THead Heads[] = {
 #include "Dxpslayouts.def"
 };
 
-constexpr bool IsMarker(const TControl& c) { return c.Text == nullptr; }
+constexpr bool IsMarker(const TControl& c) { return c.Width < 0; }
 
 constexpr std::array<TDialogView, std::size(Heads)> MakeViews() {
   std::array<TDialogView, std::size(Heads)> views{};
