@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 namespace System { struct TResStringRec; }
 
@@ -26,12 +27,12 @@ struct TCatalogueEntry {
   std::size_t Position;  // 1-based
   const char* Property;
   const char* ResourceIdentifier;
-  const char* IniKey;
-  std::size_t IniKeyLength;  // the walks over the INI keys take them as views, without a strlen each
+  std::string_view IniKey;  // a view of a literal: the walks over the keys need no strlen
   const System::TResStringRec* ResourceString;
   AnsiString TLumaroPrintSys3::*Text;
 };
 
+// An area marker of the table with the rows it opens.
 struct TCatalogueArea {
   std::size_t First;  // 1-based, inclusive
   std::size_t Last;

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected[it->second->Position - 1] = &values[static_cast<std::size_t>(i)];
   }
   for (const TCatalogueEntry& e : CatalogueEntries())
-    LUMARO_FUZZ_CHECK(first.*e.Text == *expected[e.Position - 1], e.IniKey);
+    LUMARO_FUZZ_CHECK(first.*e.Text == *expected[e.Position - 1], std::string(e.IniKey).c_str());
 
   const System::AnsiString saved = first.SaveToString();
   // Its lines, split here rather than by TStringList: each must end in CR LF and hold no other
@@ -106,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const System::AnsiString MarkA("\x01"), MarkB("\x02");
   for (const TCatalogueEntry& e : CatalogueEntries()) second.*e.Text = first.*e.Text == MarkA ? MarkB : MarkA;
   second.LoadFromString(saved);
-  for (const TCatalogueEntry& e : CatalogueEntries()) LUMARO_FUZZ_CHECK(second.*e.Text == first.*e.Text, e.IniKey);
+  for (const TCatalogueEntry& e : CatalogueEntries())
+    LUMARO_FUZZ_CHECK(second.*e.Text == first.*e.Text, std::string(e.IniKey).c_str());
   return 0;
 }

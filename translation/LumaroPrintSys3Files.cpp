@@ -63,13 +63,13 @@ AnsiString TLumaroPrintSys3::SaveToString() {
 void TLumaroPrintSys3::Read_IniFile(const AnsiString&) {
   const std::string_view section = IniSection;
   for (const TCatalogueEntry& e : CatalogueEntries())
-    this->*e.Text = FIniFile->ReadString(section, std::string_view(e.IniKey, e.IniKeyLength), this->*e.Text);
+    this->*e.Text = FIniFile->ReadString(section, e.IniKey, this->*e.Text);
 }
 
 void TLumaroPrintSys3::Write_IniFile(const AnsiString&) {
   const std::string_view section = IniSection;
   for (const TCatalogueEntry& e : CatalogueEntries())
-    FIniFile->WriteString(section, std::string_view(e.IniKey, e.IniKeyLength), this->*e.Text);
+    FIniFile->WriteString(section, e.IniKey, this->*e.Text);
 }
 
 }  // namespace Lumaroprintsys3

@@ -76,7 +76,7 @@ std::map<std::string, std::string> ComponentTexts(const fs::path& path) {
   Lumaroprintsys3::TLumaroPrintSys3 component(nullptr);
   component.LoadFromFile(path.string());
   std::map<std::string, std::string> texts;
-  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) texts[e.IniKey] = (component.*e.Text).str();
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) texts[std::string(e.IniKey)] = (component.*e.Text).str();
   return texts;
 }
 

@@ -21,7 +21,7 @@ TEST(Catalogue, NameSetsAreDistinctIgnoringCase) {
   for (const TCatalogueEntry& e : CatalogueEntries()) {
     EXPECT_TRUE(props.insert(Lower(e.Property)).second) << e.Property;
     EXPECT_TRUE(ids.insert(Lower(e.ResourceIdentifier)).second) << e.ResourceIdentifier;
-    EXPECT_TRUE(keys.insert(Lower(e.IniKey)).second) << e.IniKey;
+    EXPECT_TRUE(keys.insert(Lower(std::string(e.IniKey))).second) << e.IniKey;
   }
   EXPECT_EQ(props.size(), 1096u);
 }
@@ -56,7 +56,7 @@ TEST(Catalogue, ThirteenEntriesBreakTheNamingRulesExactlyAsListed) {
     EXPECT_EQ(e.Position, x.Position);
     EXPECT_STREQ(e.Property, x.Property);
     EXPECT_STREQ(e.ResourceIdentifier, x.ResourceIdentifier);
-    EXPECT_STREQ(e.IniKey, x.IniKey);
+    EXPECT_EQ(e.IniKey, x.IniKey);
     EXPECT_STREQ(e.ResourceString->Identifier, x.ResourceIdentifier);
   }
 }
@@ -68,7 +68,7 @@ TEST(Catalogue, EveryOtherEntryFollowsTheNamingRules) {
                                     [&](const TException& x) { return x.Position == e.Position; });
     if (listed) { ++ruleBreakers; continue; }
     EXPECT_EQ(std::string(e.ResourceIdentifier), "sdx" + std::string(e.Property)) << e.Position;
-    EXPECT_STREQ(e.IniKey, e.ResourceIdentifier) << e.Position;
+    EXPECT_EQ(e.IniKey, e.ResourceIdentifier) << e.Position;
     EXPECT_STREQ(e.ResourceString->Identifier, e.ResourceIdentifier) << e.Position;
   }
   EXPECT_EQ(ruleBreakers, std::size(Exceptions));

@@ -236,16 +236,16 @@ std::string VerifyCutInLine(const std::string& bytes) {
   const TLumaroPrintSys3& c = *loaded;
   std::size_t before = 0, after = 0;
   for (const TCatalogueEntry& e : CatalogueEntries()) {
-    const std::size_t at = bytes.find(std::string("\n") + e.IniKey + "=");
+    const std::string key(e.IniKey);
+    const std::size_t at = bytes.find("\n" + key + "=");
     if (e.IniKey == cut.Key) {
-      f.Check(c.*e.Text == cut.PartialValue,
-              std::string("the cut key ") + e.IniKey + " does not hold the value up to the cut");
+      f.Check(c.*e.Text == cut.PartialValue, "the cut key " + key + " does not hold the value up to the cut");
     } else if (at != std::string::npos) {
       ++before;
-      f.Check(c.*e.Text == whole.*e.Text, std::string("the text of ") + e.IniKey + ", before the cut, differs");
+      f.Check(c.*e.Text == whole.*e.Text, "the text of " + key + ", before the cut, differs");
     } else {
       ++after;
-      f.Check(c.*e.Text == Defaults().*e.Text, std::string("the text of ") + e.IniKey + ", after the cut, changed");
+      f.Check(c.*e.Text == Defaults().*e.Text, "the text of " + key + ", after the cut, changed");
     }
   }
   f.Check(before > 100 && after > 100, "the cut is not half-way down");

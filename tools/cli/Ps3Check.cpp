@@ -125,7 +125,7 @@ std::string SuggestKey(std::string_view key) {
   std::size_t best = Ps3textrules::SuggestionLimit(key) + 1;
   std::string bestKey;
   for (const TCatalogueEntry& e : CatalogueEntries()) {
-    const std::size_t length = e.IniKeyLength;
+    const std::size_t length = e.IniKey.size();
     // The difference in length is a lower bound of the distance.
     if ((key.size() > length ? key.size() - length : length - key.size()) >= best) continue;
     const std::size_t d = Ps3textrules::EditDistance(key, e.IniKey, best - 1);
@@ -336,7 +336,7 @@ class TChecker {
                 suggestion);
           } else if (line.Name != entry->IniKey) {
             Add(line.Number, line.Name, "case-mismatch",
-                "key " + KeyText(line.Name) + " differs from the catalogue key " + entry->IniKey +
+                "key " + KeyText(line.Name) + " differs from the catalogue key " + std::string(entry->IniKey) +
                     " only in letter case: this component reads it, other tools may not");
           }
           break;

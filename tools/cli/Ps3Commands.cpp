@@ -336,8 +336,8 @@ int Catalogue(bool tsv) {
   if (tsv) {
     std::string out = "position\tproperty\tresource_identifier\tini_key\tarea\n";
     for (const TCatalogueEntry& e : entries)
-      out += std::to_string(e.Position) + '\t' + e.Property + '\t' + e.ResourceIdentifier + '\t' + e.IniKey + '\t' +
-             areaOf[e.Position] + '\n';
+      out += std::to_string(e.Position) + '\t' + e.Property + '\t' + e.ResourceIdentifier + '\t' +
+             std::string(e.IniKey) + '\t' + areaOf[e.Position] + '\n';
     WriteOut(out);
     return ExitClean;
   }
@@ -347,7 +347,7 @@ int Catalogue(bool tsv) {
     width[0] = std::max(width[0], std::to_string(e.Position).size());
     width[1] = std::max(width[1], std::string_view(e.Property).size());
     width[2] = std::max(width[2], std::string_view(e.ResourceIdentifier).size());
-    width[3] = std::max(width[3], std::string_view(e.IniKey).size());
+    width[3] = std::max(width[3], e.IniKey.size());
   }
   auto pad = [](std::string s, std::size_t w) { return s + std::string(w - s.size(), ' '); };
   auto row = [&](const std::string& pos, const std::string& prop, const std::string& res, const std::string& key,
@@ -357,7 +357,7 @@ int Catalogue(bool tsv) {
   };
   std::string out = row(head[0], head[1], head[2], head[3], head[4]);
   for (const TCatalogueEntry& e : entries)
-    out += row(std::to_string(e.Position), e.Property, e.ResourceIdentifier, e.IniKey, areaOf[e.Position]);
+    out += row(std::to_string(e.Position), e.Property, e.ResourceIdentifier, std::string(e.IniKey), areaOf[e.Position]);
   WriteOut(out);
   return ExitClean;
 }

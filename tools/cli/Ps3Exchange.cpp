@@ -234,8 +234,8 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
       result.Findings.push_back({e.Line,
                                  e.Key,
                                  "case-mismatch",
-                                 "key " + e.Key + " differs from the catalogue key " + c.IniKey +
-                                     " only in letter case: imported as " + c.IniKey,
+                                 "key " + e.Key + " differs from the catalogue key " + std::string(c.IniKey) +
+                                     " only in letter case: imported as " + std::string(c.IniKey),
                                  {}});
     if (e.Target.empty()) {
       ++result.Untranslated;
@@ -293,7 +293,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
   for (const TCatalogueEntry& e : CatalogueEntries()) {
     const std::optional<std::string>& text = texts[e.Position - 1];
     if (!text) continue;
-    document.WriteString(section, std::string_view(e.IniKey, e.IniKeyLength), *text);
+    document.WriteString(section, e.IniKey, *text);
     ++result.Written;
   }
   return result;
