@@ -13,14 +13,14 @@ namespace {
 bool GetConnected(const Classes::TPersistent& o) { return static_cast<const TLumaroPrintSys3&>(o).Connected(); }
 
 const Classes::TPropInfo PublishedProperties[] = {
-    {"Connected", Classes::TTypeKind::tkBoolean, nullptr, nullptr,
-     [](const Classes::TPersistent& o) -> std::int64_t { return GetConnected(o); },
-     [](Classes::TPersistent& o, std::int64_t v) { static_cast<TLumaroPrintSys3&>(o).SetConnected(v != 0); },
-     true, false, 0},
-    {"Version", Classes::TTypeKind::tkString,
-     [](const Classes::TPersistent& o) { return static_cast<const TLumaroPrintSys3&>(o).Version(); },
-     [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TLumaroPrintSys3&>(o).SetVersion(v); },
-     nullptr, nullptr, true, false, 0},
+    {.Name = "Connected",
+     .Kind = Classes::TTypeKind::tkBoolean,
+     .GetOrd = [](const Classes::TPersistent& o) -> std::int64_t { return GetConnected(o); },
+     .SetOrd = [](Classes::TPersistent& o, std::int64_t v) { static_cast<TLumaroPrintSys3&>(o).SetConnected(v != 0); }},
+    {.Name = "Version",
+     .Kind = Classes::TTypeKind::tkString,
+     .GetStr = [](const Classes::TPersistent& o) { return static_cast<const TLumaroPrintSys3&>(o).Version(); },
+     .SetStr = [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TLumaroPrintSys3&>(o).SetVersion(v); }},
 #define LUMARO_TEXT(Property, ResourceId, IniKey) Classes::FieldStringProp<&TLumaroPrintSys3::Property>(#Property),
 #include "Catalogue.def"
 };

@@ -54,10 +54,15 @@ void SetEnabled(TPersistent& o, std::int64_t v) { static_cast<TFuzzWidget&>(o).F
 AnsiString GetKind(const TPersistent&) { return "widget"; }
 
 const TPropInfo WidgetProps[] = {
-    {"Count", TTypeKind::tkInteger, nullptr, nullptr, &GetCount, &SetCount, true, true, 0},
-    {"Enabled", TTypeKind::tkBoolean, nullptr, nullptr, &GetEnabled, &SetEnabled, true, true, 1},
+    {.Name = "Count", .Kind = TTypeKind::tkInteger, .GetOrd = &GetCount, .SetOrd = &SetCount, .HasDefault = true},
+    {.Name = "Enabled",
+     .Kind = TTypeKind::tkBoolean,
+     .GetOrd = &GetEnabled,
+     .SetOrd = &SetEnabled,
+     .HasDefault = true,
+     .Default = 1},
     Classes::FieldStringProp<&TFuzzWidget::FCaption>("Caption"),
-    {"Kind", TTypeKind::tkString, &GetKind, nullptr, nullptr, nullptr, false, false, 0},  // read-only
+    {.Name = "Kind", .Kind = TTypeKind::tkString, .GetStr = &GetKind, .Stored = false},  // read-only
 };
 
 const Classes::TMetaClass& TFuzzWidget::StaticClass() {

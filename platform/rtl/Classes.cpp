@@ -92,8 +92,8 @@ void SetTagProp(TPersistent& o, std::int64_t v) { static_cast<TComponent&>(o).Se
 
 // Name is written in an object's header line, not as a property line; hence not stored.
 const TPropInfo ComponentProps[] = {
-    {"Name", TTypeKind::tkString, &GetName, &SetNameProp, nullptr, nullptr, false, false, 0},
-    {"Tag", TTypeKind::tkInteger, nullptr, nullptr, &GetTag, &SetTagProp, true, true, 0},
+    {.Name = "Name", .Kind = TTypeKind::tkString, .GetStr = &GetName, .SetStr = &SetNameProp, .Stored = false},
+    {.Name = "Tag", .Kind = TTypeKind::tkInteger, .GetOrd = &GetTag, .SetOrd = &SetTagProp, .HasDefault = true},
 };
 }  // namespace
 

@@ -34,16 +34,17 @@ const char* TypeKindName(TTypeKind kind) noexcept;
 
 // One published property: a row that streaming and the designer read without knowing the class.
 // Exactly the accessor pair of the row's kind is set; tkInteger and tkBoolean use the ordinal pair.
+// Rows are written with designated initializers, naming only what differs from the defaults.
 struct TPropInfo {
   const char* Name;
   TTypeKind Kind;
-  AnsiString (*GetStr)(const TPersistent&);
-  void (*SetStr)(TPersistent&, const AnsiString&);
-  std::int64_t (*GetOrd)(const TPersistent&);
-  void (*SetOrd)(TPersistent&, std::int64_t);
-  bool Stored;
-  bool HasDefault;        // an ordinal property equal to Default is not written
-  std::int64_t Default;
+  AnsiString (*GetStr)(const TPersistent&) = nullptr;
+  void (*SetStr)(TPersistent&, const AnsiString&) = nullptr;
+  std::int64_t (*GetOrd)(const TPersistent&) = nullptr;
+  void (*SetOrd)(TPersistent&, std::int64_t) = nullptr;
+  bool Stored = true;
+  bool HasDefault = false;  // an ordinal property equal to Default is not written
+  std::int64_t Default = 0;
 };
 
 namespace detail {
@@ -66,7 +67,7 @@ void FieldSetStr(TPersistent& o, const AnsiString& v) {
 // Row for a text property read and written through its field.
 template <auto Field>
 constexpr TPropInfo FieldStringProp(const char* name) {
-  return {name, TTypeKind::tkString, &FieldGetStr<Field>, &FieldSetStr<Field>, nullptr, nullptr, true, false, 0};
+  return {.Name = name, .Kind = TTypeKind::tkString, .GetStr = &FieldGetStr<Field>, .SetStr = &FieldSetStr<Field>};
 }
 
 // A class's run-time description: name, parent, virtual constructor and published properties,

@@ -78,53 +78,88 @@ TStreamPanel& P(TPersistent& o) { return static_cast<TStreamPanel&>(o); }
 const TStreamPanel& P(const TPersistent& o) { return static_cast<const TStreamPanel&>(o); }
 
 const TPropInfo WidgetProps[] = {
-    {"Caption", TTypeKind::tkString,
-     [](const TPersistent& o) -> AnsiString {
+    {.Name = "Caption",
+     .Kind = TTypeKind::tkString,
+     .GetStr = [](const TPersistent& o) -> AnsiString {
        const TStreamWidget& w = W(o);
        if (w.FailWrite) throw Sysutils::Exception("getter refused");
        WriteLog.push_back(w.Name().str() + (w.HasState(csWriting) ? " W" : " -"));
        return w.Caption;
      },
-     [](TPersistent& o, const AnsiString& v) { W(o).Caption = v; W(o).Record("Caption"); },
-     nullptr, nullptr, true, false, 0},
-    {"Enabled", TTypeKind::tkBoolean, nullptr, nullptr,
-     [](const TPersistent& o) -> std::int64_t { return W(o).Enabled; },
-     [](TPersistent& o, std::int64_t v) { W(o).Enabled = v != 0; W(o).Record("Enabled"); },
-     true, true, 1},
-    {"Checked", TTypeKind::tkBoolean, nullptr, nullptr,
-     [](const TPersistent& o) -> std::int64_t { return W(o).Checked; },
-     [](TPersistent& o, std::int64_t v) { W(o).Checked = v != 0; W(o).Record("Checked"); },
-     true, false, 0},
-    {"Count", TTypeKind::tkInteger, nullptr, nullptr,
-     [](const TPersistent& o) -> std::int64_t { return W(o).Count; },
-     [](TPersistent& o, std::int64_t v) { W(o).Count = v; W(o).Record("Count"); },
-     true, true, 0},
-    {"Note", TTypeKind::tkString,
-     [](const TPersistent& o) -> AnsiString { return W(o).Note; },
-     [](TPersistent& o, const AnsiString& v) { W(o).Note = v; W(o).Record("Note"); },
-     nullptr, nullptr, false, false, 0},
-    {"Refuse", TTypeKind::tkString,
-     [](const TPersistent&) -> AnsiString { return ""; },
-     [](TPersistent&, const AnsiString& v) { throw EPropertyError("refused " + v.str()); },
-     nullptr, nullptr, false, false, 0},
-    {"FailLoaded", TTypeKind::tkBoolean, nullptr, nullptr,
-     [](const TPersistent& o) -> std::int64_t { return W(o).FailLoaded; },
-     [](TPersistent& o, std::int64_t v) { W(o).FailLoaded = v != 0; },
-     false, false, 0},
-    {"Fixed", TTypeKind::tkString,
-     [](const TPersistent&) -> AnsiString { return "fixed"; },
-     nullptr, nullptr, nullptr, false, false, 0},
+     .SetStr =
+         [](TPersistent& o, const AnsiString& v) {
+           W(o).Caption = v;
+           W(o).Record("Caption");
+         }},
+    {.Name = "Enabled",
+     .Kind = TTypeKind::tkBoolean,
+     .GetOrd = [](const TPersistent& o) -> std::int64_t { return W(o).Enabled; },
+     .SetOrd =
+         [](TPersistent& o, std::int64_t v) {
+           W(o).Enabled = v != 0;
+           W(o).Record("Enabled");
+         },
+     .HasDefault = true,
+     .Default = 1},
+    {.Name = "Checked",
+     .Kind = TTypeKind::tkBoolean,
+     .GetOrd = [](const TPersistent& o) -> std::int64_t { return W(o).Checked; },
+     .SetOrd =
+         [](TPersistent& o, std::int64_t v) {
+           W(o).Checked = v != 0;
+           W(o).Record("Checked");
+         }},
+    {.Name = "Count",
+     .Kind = TTypeKind::tkInteger,
+     .GetOrd = [](const TPersistent& o) -> std::int64_t { return W(o).Count; },
+     .SetOrd =
+         [](TPersistent& o, std::int64_t v) {
+           W(o).Count = v;
+           W(o).Record("Count");
+         },
+     .HasDefault = true},
+    {.Name = "Note",
+     .Kind = TTypeKind::tkString,
+     .GetStr = [](const TPersistent& o) -> AnsiString { return W(o).Note; },
+     .SetStr =
+         [](TPersistent& o, const AnsiString& v) {
+           W(o).Note = v;
+           W(o).Record("Note");
+         },
+     .Stored = false},
+    {.Name = "Refuse",
+     .Kind = TTypeKind::tkString,
+     .GetStr = [](const TPersistent&) -> AnsiString { return ""; },
+     .SetStr = [](TPersistent&, const AnsiString& v) { throw EPropertyError("refused " + v.str()); },
+     .Stored = false},
+    {.Name = "FailLoaded",
+     .Kind = TTypeKind::tkBoolean,
+     .GetOrd = [](const TPersistent& o) -> std::int64_t { return W(o).FailLoaded; },
+     .SetOrd = [](TPersistent& o, std::int64_t v) { W(o).FailLoaded = v != 0; },
+     .Stored = false},
+    {.Name = "Fixed",
+     .Kind = TTypeKind::tkString,
+     .GetStr = [](const TPersistent&) -> AnsiString { return "fixed"; },
+     .Stored = false},
 };
 
 const TPropInfo PanelProps[] = {
-    {"Title", TTypeKind::tkString,
-     [](const TPersistent& o) -> AnsiString { return P(o).Title; },
-     [](TPersistent& o, const AnsiString& v) { P(o).Title = v; W(o).Record("Title"); },
-     nullptr, nullptr, true, false, 0},
-    {"Columns", TTypeKind::tkInteger, nullptr, nullptr,
-     [](const TPersistent& o) -> std::int64_t { return P(o).Columns; },
-     [](TPersistent& o, std::int64_t v) { P(o).Columns = v; W(o).Record("Columns"); },
-     true, false, 0},
+    {.Name = "Title",
+     .Kind = TTypeKind::tkString,
+     .GetStr = [](const TPersistent& o) -> AnsiString { return P(o).Title; },
+     .SetStr =
+         [](TPersistent& o, const AnsiString& v) {
+           P(o).Title = v;
+           W(o).Record("Title");
+         }},
+    {.Name = "Columns",
+     .Kind = TTypeKind::tkInteger,
+     .GetOrd = [](const TPersistent& o) -> std::int64_t { return P(o).Columns; },
+     .SetOrd =
+         [](TPersistent& o, std::int64_t v) {
+           P(o).Columns = v;
+           W(o).Record("Columns");
+         }},
 };
 
 const TMetaClass& TStreamWidget::StaticClass() {
