@@ -4,10 +4,10 @@
 #include "BenchFiles.h"
 #include "HeapCounter.h"
 
-#include <Catalogue.h>
 #include <Cxclasses.h>
 #include <FileIO.h>
 #include <LumaroPrintSys3.h>
+#include <LumaroPrintSys3Catalogue.h>
 #include <Streaming.h>
 
 #include <benchmark/benchmark.h>

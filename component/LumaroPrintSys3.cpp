@@ -1,8 +1,8 @@
 #include "LumaroPrintSys3.h"
 
-#include "Catalogue.h"
 #include "Cxclasses.h"
 #include "Forms.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Registration.h"
 
 namespace Lumaroprintsys3 {
@@ -22,7 +22,7 @@ const Classes::TPropInfo PublishedProperties[] = {
      .GetStr = [](const Classes::TPersistent& o) { return static_cast<const TLumaroPrintSys3&>(o).Version(); },
      .SetStr = [](Classes::TPersistent& o, const AnsiString& v) { static_cast<TLumaroPrintSys3&>(o).SetVersion(v); }},
 #define LUMARO_TEXT(Property, ResourceId, IniKey) Classes::FieldStringProp<&TLumaroPrintSys3::Property>(#Property),
-#include "Catalogue.def"
+#include "LumaroPrintSys3Catalogue.def"
 };
 static_assert(std::size(PublishedProperties) == 2 + CatalogueSize);
 

@@ -1,10 +1,10 @@
 // Unit LumaroPrintSys3: the localizer component of the printing library's texts.
 //
-// A TLumaroPrintSys3 holds its own copy of the 1096 texts listed in Catalogue.def, one public
-// AnsiString per text, named as its published property and declared in catalogue order. A new
-// component reads every text from the printing library; Connect hands all of them back, so every
-// dialog the library opens afterwards shows them. Assigning a text is plain storage: the library
-// sees it at the next Connect.
+// A TLumaroPrintSys3 holds its own copy of the 1096 texts listed in LumaroPrintSys3Catalogue.def,
+// one public AnsiString per text, named as its published property and declared in catalogue order.
+// A new component reads every text from the printing library; Connect hands all of them back, so
+// every dialog the library opens afterwards shows them. Assigning a text is plain storage: the
+// library sees it at the next Connect.
 //
 // Failures of the platform (resource strings, cxLibrary, the INI document, the file system) reach
 // the caller unchanged; nothing is rolled back: texts already set or applied stay so.
@@ -74,7 +74,7 @@ private:
 
 public:
 #define LUMARO_TEXT(Property, ResourceId, IniKey) AnsiString Property;
-#include "Catalogue.def"
+#include "LumaroPrintSys3Catalogue.def"
 
 private:
   // The document of the load or save operation in progress, owned by that operation.

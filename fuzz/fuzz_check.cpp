@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Catalogue.h"
 #include "FuzzCheck.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"

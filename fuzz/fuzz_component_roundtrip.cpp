@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Catalogue.h"
 #include "FuzzCheck.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // document, and the four operations that provide the document.
 #include "LumaroPrintSys3.h"
 
-#include "Catalogue.h"
 #include "IniFiles.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // `check` on one small fixture per kind of problem: the exit status, how many problems, and the
 // findings with their line numbers.
-#include "Catalogue.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "ToolRunner.h"

@@ -3,9 +3,9 @@
 // LUMARO_UPDATE_GOLDEN=1 rewrites the golden files from the tool's output instead of comparing.
 #include "ToolRunner.h"
 
-#include "Catalogue.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3IniScan.h"
 
 #include <gmock/gmock.h>

@@ -3,9 +3,9 @@
 // files written.
 #include "ToolRunner.h"
 
-#include "Catalogue.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

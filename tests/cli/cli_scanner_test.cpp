@@ -3,8 +3,8 @@
 // sections are the same.
 #include "ToolRunner.h"
 
-#include "Catalogue.h"
 #include "IniFiles.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3IniScan.h"
 #include "StringList.h"
 

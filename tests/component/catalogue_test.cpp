@@ -1,5 +1,5 @@
-#include "Catalogue.h"
 #include "Dxpsres.h"
+#include "LumaroPrintSys3Catalogue.h"
 
 #include <gtest/gtest.h>
 

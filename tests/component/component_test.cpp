@@ -1,8 +1,8 @@
-#include "Catalogue.h"
 #include "Cxclasses.h"
 #include "Dxpsres.h"
 #include "Forms.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
 
 #include <gtest/gtest.h>

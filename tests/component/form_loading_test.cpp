@@ -1,7 +1,7 @@
 // A stored form carrying a TLumaroPrintSys3, read back as a host loads it.
-#include "Catalogue.h"
 #include "Dxpsres.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
 #include "Streaming.h"
 

@@ -1,7 +1,6 @@
 // TLumaroPS3_Editor with scripted file dialogs, on a component placed by a designer.
 #include "LumaroPS3_Editor.h"
 
-#include "Catalogue.h"
 #include "Cxclasses.h"
 #include "Designer.h"
 #include "Dialogs.h"
@@ -9,6 +8,7 @@
 #include "Forms.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>

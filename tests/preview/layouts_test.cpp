@@ -1,8 +1,8 @@
 // The library's windows as data: every catalogue text has a place, and the text drawing keeps to
 // 80 columns without hiding that a text is long.
-#include "Catalogue.h"
 #include "Dxpsdialogs.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
 #include "Ps3Areas.h"
 #include "Ps3Errors.h"

@@ -1,6 +1,6 @@
 // `lumaro-ps3 apply` with --area and --all, run as a user runs it.
-#include "Catalogue.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "ToolRunner.h"
 
 #include <gmock/gmock.h>

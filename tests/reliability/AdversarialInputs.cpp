@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Catalogue.h"
 #include "Classes.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "ReliabilitySupport.h"
 #include "Streaming.h"
 #include "StringList.h"

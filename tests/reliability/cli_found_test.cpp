@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Catalogue.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "ValidUtf8.h"

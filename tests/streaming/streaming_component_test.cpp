@@ -1,6 +1,6 @@
 // Form streaming of the real localizer component: every one of its texts survives the round trip.
-#include "Catalogue.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Streaming.h"
 
 #include <gtest/gtest.h>

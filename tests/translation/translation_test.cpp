@@ -1,7 +1,7 @@
-#include "Catalogue.h"
 #include "Classes.h"
 #include "Dxpsres.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // area's texts, and an area named on the command line.
 #pragma once
 
-#include "Catalogue.h"
 #include "Dxpsdialogs.h"
+#include "LumaroPrintSys3Catalogue.h"
 
 #include <string_view>
 #include <vector>

@@ -2,7 +2,7 @@
 // per catalogue area and every problem a translator can fix, each with its line and key.
 #pragma once
 
-#include "Catalogue.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3CodePage.h"
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "Ps3Commands.h"
 
-#include "Catalogue.h"
 #include "Dxpsdialogs.h"
 #include "Ps3Areas.h"
 #include "FileIO.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"

@@ -1,8 +1,8 @@
 #include "Ps3Exchange.h"
 
-#include "Catalogue.h"
 #include "FileIO.h"
 #include "IniFiles.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3CodePage.h"
 #include "Ps3Commands.h"
 #include "Ps3Errors.h"

@@ -1,4 +1,5 @@
-// Views of the text catalogue (Catalogue.def) for code that walks it by position or name.
+// Views of the text catalogue (LumaroPrintSys3Catalogue.def) for code that walks it by position
+// or name.
 #pragma once
 
 #include "LumaroPrintSys3.h"
@@ -8,18 +9,20 @@
 #include <span>
 #include <string_view>
 
-namespace System { struct TResStringRec; }
+namespace System {
+struct TResStringRec;
+}
 
 namespace Lumaroprintsys3 {
 
 enum class TCatalogueIndex : std::size_t {
 #define LUMARO_TEXT(Property, ResourceId, IniKey) Property,
-#include "Catalogue.def"
+#include "LumaroPrintSys3Catalogue.def"
 };
 
 inline constexpr std::size_t CatalogueSize = 0
 #define LUMARO_TEXT(Property, ResourceId, IniKey) +1
-#include "Catalogue.def"
+#include "LumaroPrintSys3Catalogue.def"
     ;
 static_assert(CatalogueSize == 1096, "the catalogue holds 1096 texts");
 

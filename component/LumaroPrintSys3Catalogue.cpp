@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "LumaroPrintSys3Catalogue.h"
 
 #include "Dxpsres.h"
 
@@ -16,7 +16,7 @@ constexpr TCatalogueEntry Entries[] = {
    .IniKey = Key,                                                   \
    .ResourceString = Dxpsres::Id,                                   \
    .Text = &TLumaroPrintSys3::Name},
-#include "Catalogue.def"
+#include "LumaroPrintSys3Catalogue.def"
 };
 static_assert(std::size(Entries) == CatalogueSize);
 
@@ -24,7 +24,7 @@ static_assert(std::size(Entries) == CatalogueSize);
 constexpr const char* Marks[] = {
 #define LUMARO_AREA(Heading) Heading,
 #define LUMARO_TEXT(Property, ResourceId, IniKey) nullptr,
-#include "Catalogue.def"
+#include "LumaroPrintSys3Catalogue.def"
 };
 
 constexpr bool AreasCoverEveryTextOnce() {
@@ -35,8 +35,8 @@ constexpr bool AreasCoverEveryTextOnce() {
 }
 static_assert(AreasCoverEveryTextOnce(), "the table opens with an area marker, and no area is empty");
 
-constexpr std::size_t AreaCount =
-    static_cast<std::size_t>(std::count_if(std::begin(Marks), std::end(Marks), [](const char* m) { return m != nullptr; }));
+constexpr std::size_t AreaCount = static_cast<std::size_t>(
+    std::count_if(std::begin(Marks), std::end(Marks), [](const char* m) { return m != nullptr; }));
 
 constexpr std::array<TCatalogueArea, AreaCount> MakeAreas() {
   std::array<TCatalogueArea, AreaCount> areas{};
