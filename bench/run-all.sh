@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs ours and the peers' (SimpleIni, inih's INIReader, Free Pascal's
-# TMemIniFile, Python's configparser) on the same files in one run, then prints the table of
+# TMemIniFile, Python's configparser; for lumaro-ps3's PO exchange gettext's msgfmt --check and
+# translate-toolkit's ini2po/po2ini) on the same files in one run, then prints the table of
 # times, each peer's time divided by ours, and PASS/FAIL for each performance goal.
 #
 #   bash bench/run-all.sh [--quick] [--strict] [--keep DIR]
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --strict) strict=1 ;;
     --keep) keep=${2:?--keep needs a folder}; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "run-all.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -81,6 +82,9 @@ else
 fi
 echo "run-all: configparser" >&2
 python3 bench/peers/configparser_bench.py "$files" --min-ms "$peer_ms" --repetitions "$peer_reps" >"$results/configparser.json"
+echo "run-all: exchange (lumaro-ps3, msgfmt, ini2po, po2ini)" >&2
+python3 bench/peers/exchange_bench.py "$files" "$build/tools/cli/lumaro-ps3" --min-ms "$peer_ms" --repetitions "$peer_reps" \
+  >"$results/exchange.json"
 
 report=(--files "$files")
 [ $quick = 1 ] && report+=(--quick)

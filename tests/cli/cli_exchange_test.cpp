@@ -357,7 +357,7 @@ const TBadCase BadCases[] = {
      "in.po",
      {},
      2,
-     "cannot read PO file \"in.po\": line 8: invalid multibyte sequence",
+     "cannot read PO file \"in.po\": line 8: byte 0xFF is no valid UTF-8, the charset its header names",
      false},
     {"character_the_code_page_lacks",
      PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut") + PoEntryText("sdxBtnCancel", "Cancel", "Ab€"),

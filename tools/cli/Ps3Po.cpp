@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -194,6 +196,45 @@ std::vector<TContextLine> ContextLines(std::string_view bytes) {
   return out;
 }
 
+// The charset name libgettextpo takes for "not declared".
+constexpr std::string_view UnknownCharset = "CHARSET";
+
+std::size_t CharsetEnd(std::string_view bytes, std::size_t at) {
+  std::size_t end = at;
+  while (end < bytes.size() && bytes[end] != '\\' && bytes[end] != '"' && bytes[end] != ';' && bytes[end] != ' ' &&
+         bytes[end] != '\n')
+    ++end;
+  return end;
+}
+
+// Where the header entry (the entries before the first msgctxt or second msgid) names UTF-8 as
+// its charset: the offset of the name, else npos.
+std::size_t Utf8CharsetAt(std::string_view bytes) {
+  std::size_t limit = bytes.find("\nmsgctxt");
+  const std::size_t firstId = bytes.starts_with("msgid") ? 0 : bytes.find("\nmsgid");
+  if (firstId != std::string_view::npos) limit = std::min(limit, bytes.find("\nmsgid", firstId + 1));
+  const std::size_t key = bytes.substr(0, limit).find("charset=");
+  if (key == std::string_view::npos) return std::string_view::npos;
+  const std::size_t at = key + 8;
+  return Ps3codepage::IsUtf8Name(bytes.substr(at, CharsetEnd(bytes, at) - at)) ? at : std::string_view::npos;
+}
+
+void RequireUtf8(std::string_view bytes, const std::string& path) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\n') ++line;
+    const std::size_t n = Ps3codepage::Utf8SequenceAt(bytes, i);
+    if (n == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[i]));
+      throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " + hex +
+                           " is no valid UTF-8, the charset its header names",
+                       ExitUsage);
+    }
+    i += n;
+  }
+}
+
 class TDecoder {
  public:
   TDecoder(const std::string& charset, const std::string& path) : FPath(path) {
@@ -227,7 +268,19 @@ class TDecoder {
 
 TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   TMemoryFile memory;
-  memory.Write(bytes);
+  // libgettextpo reads a file in a multi-byte charset one character at a time through iconv, which
+  // is most of its time. UTF-8 never puts an ASCII byte inside a character, so a UTF-8 file is
+  // checked here in one pass and handed over as a file of unknown charset, which it reads as bytes.
+  if (const std::size_t at = Utf8CharsetAt(bytes); at != std::string_view::npos) {
+    RequireUtf8(bytes, path);
+    const std::size_t end = CharsetEnd(bytes, at);
+    std::string copy;
+    copy.reserve(bytes.size());
+    copy.append(bytes.substr(0, at)).append(UnknownCharset).append(bytes.substr(end));
+    memory.Write(copy);
+  } else {
+    memory.Write(bytes);
+  }
   TReport report;
   TFilePtr file(ReadFile(memory.Name().c_str(), report));
   if (report.Failed || !file)
@@ -247,10 +300,12 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   out.RevisionDate = decode(Field(header, "PO-Revision-Date").c_str(), none);
 
   const std::vector<TContextLine> contexts = ContextLines(bytes);
+  std::unordered_map<std::string, std::size_t> firstLines[2];  // live, obsolete
+  for (const TContextLine& c : contexts) firstLines[c.Obsolete ? 1 : 0].try_emplace(c.Key, c.Line);
   auto firstLine = [&](const std::string& key, bool obsolete) -> std::size_t {
-    for (const TContextLine& c : contexts)
-      if (c.Key == key && c.Obsolete == obsolete) return c.Line;
-    return 0;
+    const auto& lines = firstLines[obsolete ? 1 : 0];
+    const auto it = lines.find(key);
+    return it == lines.end() ? 0 : it->second;
   };
 
   const TIteratorPtr it(po_message_iterator(file.get(), nullptr));
