@@ -126,6 +126,19 @@ def main():
             print(f"\nHeap held by {what}: {c['heap_bytes']:.0f} bytes in {c['heap_blocks']:.0f} blocks", end="")
     print("\n")
 
+    print("## Exchanging the German file with translators' tools (each command timed as a process)\n")
+    rows = []
+    for name, what in [("Exchange/Export/de", "lumaro-ps3 export de.ini (PO)"),
+                       ("ini2po/Export/de", "translate-toolkit ini2po (de.ini in UTF-8)"),
+                       ("Exchange/Import/de", "lumaro-ps3 import de.po"),
+                       ("po2ini/Import/de", "translate-toolkit po2ini"),
+                       ("msgfmt/Check/de", "gettext msgfmt --check de.po"),
+                       ("Exchange/InProcess/Export/de", "export in process (entries, libgettextpo writes)"),
+                       ("Exchange/InProcess/Import/de", "import in process (libgettextpo reads, document rendered)")]:
+        if get(name) is not None:
+            rows.append([what, fmt_time(get(name))])
+    print(table(["command", "time"], rows) + "\n")
+
     goals = []
 
     def goal(what, value, limit, passed):
@@ -170,6 +183,15 @@ def main():
                              f"{fmt_ratio(over[0])} -> {fmt_ratio(over[1])}"])
 
     print("## Goals" + (" (a quick run: not judged)" if opts.quick else "") + "\n")
+    exchange = [("lumaro-ps3 import de.po / msgfmt --check de.po", ratio(get("Exchange/Import/de"), get("msgfmt/Check/de")),
+                 "<= 1x", lambda r: r <= 1),
+                ("ini2po / lumaro-ps3 export", ratio(get("ini2po/Export/de"), get("Exchange/Export/de")), ">= 20x",
+                 lambda r: r >= 20),
+                ("po2ini / lumaro-ps3 import", ratio(get("po2ini/Import/de"), get("Exchange/Import/de")), ">= 20x",
+                 lambda r: r >= 20)]
+    for what, r, limit, ok in exchange:
+        goal(what, fmt_ratio(r), limit, r is not None and ok(r))
+
     print(table(["goal", "measured", "limit", "result"],
                 [[w, v, l, "PASS" if p else "FAIL"] for w, v, l, p in goals]))
     if info:

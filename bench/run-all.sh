@@ -73,6 +73,7 @@ run_gbench() {  # name binary
 run_gbench lumaro "$build/bench/lumaro_bench"
 run_gbench simpleini "$build/bench/peers/peer_simpleini_bench"
 run_gbench inireader "$build/bench/peers/peer_inireader_bench"
+run_gbench exchange "$build/bench/lumaro_exchange_bench"
 
 if [ -x "$build/bench/peers/fpc/peer_fpc_bench" ]; then
   echo "run-all: fpc" >&2

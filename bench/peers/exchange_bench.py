@@ -16,7 +16,8 @@ import os
 import shutil
 import subprocess
 import sys
-import time
+
+import configparser_bench  # its measure(): the same timing loop as the other peers
 
 
 def measure(name, command, min_ns, repetitions, results):
@@ -24,18 +25,7 @@ def measure(name, command, min_ns, repetitions, results):
         subprocess.run(command, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
 
-    run()  # warm-up, and the check that it works at all
-    for _ in range(repetitions):
-        iterations = 0
-        start = time.perf_counter_ns()
-        while True:
-            run()
-            iterations += 1
-            elapsed = time.perf_counter_ns() - start
-            if elapsed >= min_ns:
-                break
-        results.append({"name": name, "run_name": name, "run_type": "iteration",
-                        "iterations": iterations, "real_time": elapsed / iterations, "time_unit": "ns"})
+    configparser_bench.measure(name, run, min_ns, repetitions, results)
 
 
 def main():
