@@ -376,6 +376,15 @@ const TBadCase BadCases[] = {
      0,
      "1 text imported",
      true},
+    // The charset is read where the file is checked for it, even from a misspelt Content-Type.
+    {"charset_in_a_misspelt_field",
+     "msgid \"\"\nmsgstr \"Co\xA1tent-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" +
+         PoEntryText("sdxBtnOK", "OK", "G\xE4nse"),
+     "in.po",
+     {},
+     0,
+     "1 text imported",
+     true},
     {"po_in_an_unknown_charset",
      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=NO-SUCH-SET\\n\"\n\n" +
          PoEntryText("sdxBtnOK", "OK", "G\xE4nse"),

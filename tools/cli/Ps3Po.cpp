@@ -159,14 +159,6 @@ std::string Field(const char* header, const char* name) {
   return out;
 }
 
-std::string Charset(const std::string& contentType) {
-  const std::size_t at = contentType.find("charset=");
-  if (at == std::string::npos) return {};
-  std::size_t end = at + 8;
-  while (end < contentType.size() && contentType[end] != ';' && contentType[end] != ' ') ++end;
-  return contentType.substr(at + 8, end - at - 8);
-}
-
 // Where each msgctxt line of the file stands: libgettextpo keeps no line numbers of its own
 // entries. Keys are plain names, so a context written as one literal without escapes suffices;
 // any other form leaves the entry without a line.
@@ -207,19 +199,18 @@ std::size_t CharsetEnd(std::string_view bytes, std::size_t at) {
   return end;
 }
 
-// Where the header entry (the entries before the first msgctxt or second msgid) names UTF-8 as
-// its charset: the offset of the name, else npos.
-std::size_t Utf8CharsetAt(std::string_view bytes) {
+// Where the header entry (the entries before the first msgctxt or second msgid) names its
+// charset: the offset of the name, else npos.
+std::size_t CharsetAt(std::string_view bytes) {
   std::size_t limit = bytes.find("\nmsgctxt");
   const std::size_t firstId = bytes.starts_with("msgid") ? 0 : bytes.find("\nmsgid");
   if (firstId != std::string_view::npos) limit = std::min(limit, bytes.find("\nmsgid", firstId + 1));
   const std::size_t key = bytes.substr(0, limit).find("charset=");
   if (key == std::string_view::npos) return std::string_view::npos;
-  const std::size_t at = key + 8;
-  return Ps3codepage::IsUtf8Name(bytes.substr(at, CharsetEnd(bytes, at) - at)) ? at : std::string_view::npos;
+  return key + 8;
 }
 
-void RequireUtf8(std::string_view bytes, const std::string& path) {
+void RequireUtf8(std::string_view bytes, const std::string& path, bool declared) {
   std::size_t line = 1;
   for (std::size_t i = 0; i < bytes.size();) {
     if (bytes[i] == '\n') ++line;
@@ -228,7 +219,8 @@ void RequireUtf8(std::string_view bytes, const std::string& path) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[i]));
       throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " + hex +
-                           " is no valid UTF-8, the charset its header names",
+                           " is no valid UTF-8" +
+                           (declared ? ", the charset its header names" : " (the header names no charset)"),
                        ExitUsage);
     }
     i += n;
@@ -271,8 +263,15 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   // libgettextpo reads a file in a multi-byte charset one character at a time through iconv, which
   // is most of its time. UTF-8 never puts an ASCII byte inside a character, so a UTF-8 file is
   // checked here in one pass and handed over as a file of unknown charset, which it reads as bytes.
-  if (const std::size_t at = Utf8CharsetAt(bytes); at != std::string_view::npos) {
-    RequireUtf8(bytes, path);
+  const std::size_t at = CharsetAt(bytes);
+  const std::string_view charset =
+      at == std::string_view::npos ? std::string_view() : bytes.substr(at, CharsetEnd(bytes, at) - at);
+  // A file that names no charset is taken as UTF-8 too, as every tool writes them today.
+  if (charset.empty() || charset == UnknownCharset) {
+    RequireUtf8(bytes, path, false);
+    memory.Write(bytes);
+  } else if (Ps3codepage::IsUtf8Name(charset)) {
+    RequireUtf8(bytes, path, true);
     const std::size_t end = CharsetEnd(bytes, at);
     std::string copy;
     copy.reserve(bytes.size());
@@ -291,7 +290,8 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
 
   TExchangeFile out;
   const char* header = po_file_domain_header(file.get(), nullptr);
-  const TDecoder decode(Charset(Field(header, "Content-Type")), path);
+  // The charset found above, which decided how the file was checked, is the one it is decoded from.
+  const TDecoder decode(std::string(charset), path);
   const TEntry none;
   out.Language = decode(Field(header, "Language").c_str(), none);
   out.CodePage = decode(Field(header, CodePageField).c_str(), none);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the shell block of one README section exactly as printed, in a scratch copy of the tree's
+# examples, with the built tools standing where the README's build puts them.
+#
+#   readme_recipe.sh README.md "SECTION HEADING" TOOL_DIR
+#
+# Fails when the block fails, and when the section's promise does not hold: for "Working with
+# translation tools", that the German file came back byte for byte and every file named exists.
+set -euo pipefail
+readme=$1 heading=$2 tools=$3
+source_dir=$(cd "$(dirname "$readme")" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-readme.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The first ```sh block after the heading.
+block=$(awk -v h="## $heading" '
+  $0 == h { in_section = 1; next }
+  in_section && /^## / { exit }
+  in_section && /^```sh$/ { in_block = 1; next }
+  in_block && /^```$/ { exit }
+  in_block { print }' "$readme")
+[ -n "$block" ] || { echo "readme_recipe: no sh block under \"## $heading\"" >&2; exit 1; }
+
+cp -r "$source_dir/examples" "$scratch/examples"
+mkdir -p "$scratch/build/release/tools"
+ln -s "$tools" "$scratch/build/release/tools/cli"
+cd "$scratch"
+printf '%s\n' "$block" >recipe.sh
+bash -euo pipefail recipe.sh
+
+if [ "$heading" = "Working with translation tools" ]; then
+  for f in de.po de.xlf de.ini de-CH.po; do [ -s "$f" ] || { echo "readme_recipe: $f missing" >&2; exit 1; }; done
+  cmp de.ini examples/translations/de.ini
+  msgfmt --check -o /dev/null de.po
+  msgfmt --check -o /dev/null de-CH.po
+fi
+echo "readme_recipe: the block of \"$heading\" ran"
