@@ -29,6 +29,7 @@ using Ps3errors::EToolError;
 using Ps3errors::ExitClean;
 using Ps3errors::ExitProblems;
 using Ps3errors::ExitUsage;
+using Ps3cli::Given;
 using Ps3errors::Quoted;
 using System::AnsiString;
 
@@ -160,6 +161,21 @@ int Template(const std::optional<std::string>& outPath, bool force) {
   return ExitClean;
 }
 
+Ps3cli::TCommand TemplateCommand(CLI::App& app) {
+  struct TOptions {
+    std::string Out;
+    bool Force = false;
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand("template", "Write a complete translation file with the texts of a new component");
+  CLI::Option* out =
+      cmd->add_option("-o,--output", o->Out, "Write to FILE (replaced atomically) instead of standard output")
+          ->type_name("FILE");
+  cmd->add_flag("--force", o->Force, "Replace FILE when it exists");
+  cmd->footer("Exit status: 0 written; 2 FILE exists (without --force) or wrong arguments; 1 FILE cannot be written.");
+  return {cmd, [o, out] { return Template(Given(out, o->Out), o->Force); }};
+}
+
 int Check(const std::string& path, bool json, const std::string& codePage) {
   const Ps3codepage::TCodePage cp(codePage);
   const std::string content = ReadInput(path);
@@ -167,6 +183,26 @@ int Check(const std::string& path, bool json, const std::string& codePage) {
   const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
   WriteOut(json ? Ps3check::FormatJson(report) : Ps3check::FormatText(report));
   return report.Findings.empty() ? ExitClean : ExitProblems;
+}
+
+Ps3cli::TCommand CheckCommand(CLI::App& app) {
+  struct TOptions {
+    std::string File, CodePage = "windows-1252";
+    bool Json = false;
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "check", "Read FILE as the component reads it: statistics per catalogue area, then every problem with its line");
+  cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
+  cmd->add_flag("--json", o->Json, "Print the findings as JSON");
+  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  cmd->footer(
+      "Findings name line and key: unknown keys (with the nearest catalogue key), keys differing only in letter\n"
+      "case, duplicates, accelerator marks '&' and Format placeholders (%s, %d, %0:s, ...) differing from the\n"
+      "default, white space at the ends, lines that mean nothing, byte-order marks, UTF-16, UTF-8 in an 8-bit\n"
+      "file, bytes the code page does not define, a missing section or catalogue keys in another section.\n"
+      "Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or wrong arguments.");
+  return {cmd, [o] { return Check(o->File, o->Json, o->CodePage); }};
 }
 
 int Update(const std::string& path) {
@@ -188,6 +224,17 @@ int Update(const std::string& path) {
     std::cout << path << ": " << missing << (missing == 1 ? " missing key" : " missing keys") << " added, "
               << Lumaroprintsys3::CatalogueSize - missing << " kept\n";
   return ExitClean;
+}
+
+Ps3cli::TCommand UpdateCommand(CLI::App& app) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* cmd = app.add_subcommand(
+      "update", "Add every missing key with the text a new component holds, keeping all else the file holds");
+  cmd->add_option("FILE", *file, "The translation file")->required()->type_name("");
+  cmd->footer(
+      "Exit status: 0 updated; 1 refused (a UTF-16 file or one with a byte-order mark: convert it first) or\n"
+      "FILE cannot be written; 2 FILE cannot be read or wrong arguments.");
+  return {cmd, [file] { return Update(*file); }};
 }
 
 int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
@@ -230,6 +277,33 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
   return ExitClean;
 }
 
+Ps3cli::TCommand ApplyCommand(CLI::App& app) {
+  struct TOptions {
+    std::string File, Dialog, Area, CodePage = "windows-1252";
+    bool All = false;
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "apply", "Load FILE into a component, connect it, and show the library's dialogs before and after");
+  cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
+  CLI::Option* dialog =
+      cmd->add_option("--dialog", o->Dialog, "Show only this window (print, pagesetup, zoom, menu, ...)")
+          ->type_name("NAME");
+  CLI::Option* area =
+      cmd->add_option("--area", o->Area, "Show the windows with the texts of this catalogue area (number or heading)")
+          ->type_name("NAME");
+  CLI::Option* all = cmd->add_flag("--all", o->All, "Show every window of the library");
+  dialog->excludes(area)->excludes(all);
+  area->excludes(all);
+  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  cmd->footer(
+      "Exit status: 0 shown; 1 refused (the component would read nothing of FILE); 2 FILE cannot be read,\n"
+      "an unknown dialog or wrong arguments.");
+  return {cmd, [o, dialog, area] {
+            return Apply(o->File, Given(dialog, o->Dialog), o->CodePage, Given(area, o->Area), o->All);
+          }};
+}
+
 int Convert(const std::string& from, const std::string& to, const std::string& in,
             const std::optional<std::string>& outPath) {
   Ps3codepage::TConverter decode(from, "UTF-8");
@@ -269,6 +343,29 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
   else
     WriteOut(output);
   return ExitClean;
+}
+
+Ps3cli::TCommand ConvertCommand(CLI::App& app) {
+  struct TOptions {
+    std::string From, To, In, Out;
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "convert", "Re-encode a translation file; a character the target lacks stops it, and nothing is written");
+  cmd->add_option("--from", o->From, "The code page of IN (iconv name, e.g. UTF-8, UTF-16)")
+      ->required()
+      ->type_name("CP");
+  cmd->add_option("--to", o->To, "The code page to write (iconv name, e.g. WINDOWS-1252)")->required()->type_name("CP");
+  cmd->add_option("IN", o->In, "The file to convert")->required()->type_name("");
+  CLI::Option* out =
+      cmd->add_option("-o,--output", o->Out, "Write to OUT (replaced atomically) instead of standard output")
+          ->type_name("OUT");
+  cmd->footer(
+      "An invalid input sequence or a character the target lacks stops the conversion with its line, column\n"
+      "and key, and nothing is written. A byte-order mark at the start of IN is dropped.\n"
+      "Exit status: 0 converted; 1 not convertible, or OUT cannot be written; 2 IN cannot be read, an unknown\n"
+      "code page or wrong arguments.");
+  return {cmd, [o, out] { return Convert(o->From, o->To, o->In, Given(out, o->Out)); }};
 }
 
 int FormShow(const std::string& path, const std::string& codePage) {
@@ -328,6 +425,34 @@ int FormFromIni(const std::string& iniPath, const std::optional<std::string>& ou
   return ExitClean;
 }
 
+Ps3cli::TCommand FormCommand(CLI::App& app) {
+  struct TOptions {
+    std::string File, Ini, Out, CodePage = "windows-1252";
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd =
+      app.add_subcommand("form",
+                         "Show the TLumaroPrintSys3 of a stored form: whether it connects and the texts it applies;\n"
+                         "with --from-ini, write a form holding a connected TLumaroPrintSys3 with a file's texts");
+  CLI::Option* file = cmd->add_option("FILE", o->File, "The stored form (.dfm form text)")->type_name("");
+  CLI::Option* fromIni =
+      cmd->add_option("--from-ini", o->Ini, "Make a form of this translation file")->type_name("FILE.ini");
+  CLI::Option* out =
+      cmd->add_option("-o,--output", o->Out, "With --from-ini: write the form to FORM (replaced atomically)")
+          ->type_name("FORM");
+  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  fromIni->excludes(file);
+  out->needs(fromIni);
+  cmd->footer(
+      "Exit status: 0 done; 1 the form holds no TLumaroPrintSys3, FILE.ini is refused or FORM cannot be written;\n"
+      "2 a file cannot be read (or is no valid form) or wrong arguments.");
+  return {cmd, [o, fromIni, out] {
+            if (fromIni->count()) return FormFromIni(o->Ini, Given(out, o->Out));
+            if (o->File.empty()) throw EToolError("form: a FORM file or --from-ini FILE.ini is required", ExitUsage);
+            return FormShow(o->File, o->CodePage);
+          }};
+}
+
 int Catalogue(bool tsv) {
   const auto entries = CatalogueEntries();
   std::vector<const char*> areaOf(entries.size() + 1);
@@ -360,6 +485,15 @@ int Catalogue(bool tsv) {
     out += row(std::to_string(e.Position), e.Property, e.ResourceIdentifier, std::string(e.IniKey), areaOf[e.Position]);
   WriteOut(out);
   return ExitClean;
+}
+
+Ps3cli::TCommand CatalogueCommand(CLI::App& app) {
+  auto tsv = std::make_shared<bool>(false);
+  CLI::App* cmd =
+      app.add_subcommand("catalogue", "List position, property, resource identifier, INI key and area of every text");
+  cmd->add_flag("--tsv", *tsv, "Tab-separated values with a header line");
+  cmd->footer("Exit status: 0 listed; 2 wrong arguments.");
+  return {cmd, [tsv] { return Catalogue(*tsv); }};
 }
 
 }  // namespace Ps3commands

@@ -3,6 +3,8 @@
 // own), which main turns into one line on standard error.
 #pragma once
 
+#include "Ps3Cli.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +58,14 @@ int FormFromIni(const std::string& iniPath, const std::optional<std::string>& ou
 
 // Position, property, resource identifier, INI key and area of every catalogue entry.
 int Catalogue(bool tsv);
+
+// The entries of the command table: each adds its command with its options and --help text.
+Ps3cli::TCommand TemplateCommand(CLI::App& app);
+Ps3cli::TCommand CheckCommand(CLI::App& app);
+Ps3cli::TCommand UpdateCommand(CLI::App& app);
+Ps3cli::TCommand ApplyCommand(CLI::App& app);
+Ps3cli::TCommand ConvertCommand(CLI::App& app);
+Ps3cli::TCommand FormCommand(CLI::App& app);
+Ps3cli::TCommand CatalogueCommand(CLI::App& app);
 
 }  // namespace Ps3commands

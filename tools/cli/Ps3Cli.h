@@ -1,0 +1,30 @@
+// How a command joins lumaro-ps3's command line. Each command is one function that adds its
+// subcommand to the application (name, options, --help text and exit statuses) and returns the
+// handler that runs it once the arguments are parsed; Main lists these functions in one table, so
+// a new command is one function and one entry there.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Ps3cli {
+
+struct TCommand {
+  CLI::App* App = nullptr;   // the subcommand the function added
+  std::function<int()> Run;  // the exit status; failures leave as exceptions (see Ps3Errors.h)
+};
+
+using TAddCommand = TCommand (*)(CLI::App& app);
+
+// `value` when the option was given, else nothing.
+std::optional<std::string> Given(const CLI::Option* option, const std::string& value);
+
+// The options several commands share, with one wording and one default each.
+
+// --codepage CP (default windows-1252): the code page of the INI file's texts.
+CLI::Option* AddCodePage(CLI::App& command, std::string& codePage);
+
+}  // namespace Ps3cli
