@@ -1,5 +1,6 @@
 #include "FileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Fileio {
@@ -16,20 +18,30 @@ using System::AnsiString;
 int TFileSystemOps::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 ssize_t TFileSystemOps::Read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ssize_t TFileSystemOps::Write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+int TFileSystemOps::Reserve(int fd, off_t length) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); }
+int TFileSystemOps::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int TFileSystemOps::Fsync(int fd) { return ::fsync(fd); }
 int TFileSystemOps::FsyncDir(int dirFd) { return ::fsync(dirFd); }
+int TFileSystemOps::SyncFileSystem(int fd) { return ::syncfs(fd); }
 int TFileSystemOps::Close(int fd) { return ::close(fd); }
 int TFileSystemOps::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int TFileSystemOps::SetOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int TFileSystemOps::SetXattr(int fd, const char* name, const void* value, std::size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0);
+}
 
 namespace {
 
 std::atomic<TFileSystemOps*> GCurrentOps{nullptr};
+thread_local TSaveWatch* GWatch = nullptr;
 
-int OpenRetrying(TFileSystemOps& ops, const char* path, int flags, mode_t mode) {
-  int fd;
-  do fd = ops.Open(path, flags, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+// Runs `call` again for as long as it fails with EINTR.
+template <class F>
+auto Retrying(F call) {
+  decltype(call()) rc;
+  do rc = call();
+  while (rc < 0 && errno == EINTR);
+  return rc;
 }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -45,14 +57,64 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Throws EFCreateError for the replacement of `path` (whose resolved target is `target`); `err` 0
-// when there is no OS reason.
-[[noreturn]] void ThrowCreate(const std::string& path, const std::string& target, const std::string& what, int err) {
-  std::string msg = "Cannot write file " + Quoted(path);
-  if (target != path) msg += " (link target " + Quoted(target) + ")";
-  if (!what.empty()) msg += ": " + what;
-  if (err != 0) msg += ": " + Sysutils::SysErrorMessage(err).str();
-  throw Classes::EFCreateError(AnsiString(std::move(msg)));
+// Reads from `fd` to its end into `out`, starting with room for `expected` bytes; 0 or the errno.
+int ReadAll(TFileSystemOps& ops, int fd, std::size_t expected, std::string& out) {
+  // One byte more than expected, so a file read whole ends in a zero-length read, not a regrowth.
+  out.assign(expected + 1, '\0');
+  std::size_t length = 0;
+  for (;;) {
+    if (length == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ops.Read(fd, out.data() + length, out.size() - length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  out.resize(length);
+  return 0;
+}
+
+// Writes all of `bytes` at `fd`'s position, resuming short and interrupted writes; 0 or the errno.
+// `done` counts the bytes written, also when it fails.
+int WriteAll(TFileSystemOps& ops, int fd, std::string_view bytes, std::size_t& done) {
+  for (done = 0; done < bytes.size();) {
+    const ssize_t n = ops.Write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;  // no progress and no reason: give up
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
+  TFileSystemOps& ops = CurrentFileSystemOps();
+  const int fd = Retrying([&] { return ops.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || (anyAbsence && (err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP))) return std::nullopt;
+    throw Classes::EFOpenError(OpenErrorMessage(path, err));
+  }
+  auto fail = [&](int err) {
+    ops.Close(fd);
+    throw Classes::EFOpenError(OpenErrorMessage(path, err));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(errno);
+  if (S_ISDIR(st.st_mode)) {
+    if (!anyAbsence) fail(EISDIR);
+    ops.Close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  if (const int err = ReadAll(ops, fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 65535, data))
+    fail(err);
+  ops.Close(fd);  // read-only: a failing close loses nothing
+  return AnsiString(std::move(data));
 }
 
 // The file a write to `path` lands in: `path` itself, or the end of its chain of symbolic links.
@@ -62,24 +124,42 @@ struct TTarget {
   struct stat Stat {};
 };
 
-TTarget ResolveTarget(const std::string& path) {
+// One save: what is written where, and how its errors read.
+struct TSave {
+  TFileSystemOps& Ops;
+  const std::string& Path;  // as the caller gave it
+  std::string_view Bytes;
+  TTarget Target;
+
+  // Throws EFCreateError: `what` failed (err 0: no OS reason); `state` says what the file holds.
+  [[noreturn]] void Fail(const std::string& what, int err, const std::string& state = {}) const {
+    std::string msg = "Cannot write file " + Quoted(Path);
+    if (Target.Path != Path) msg += " (link target " + Quoted(Target.Path) + ")";
+    if (!what.empty()) msg += ": " + what;
+    if (err != 0) msg += ": " + Sysutils::SysErrorMessage(err).str();
+    if (!state.empty()) msg += "; " + state;
+    throw Classes::EFCreateError(AnsiString(std::move(msg)));
+  }
+};
+
+void ResolveTarget(TSave& s) {
   constexpr int MaxLinkHops = 40;  // the kernel's own limit before ELOOP
-  TTarget target;
-  target.Path = path;
+  TTarget& target = s.Target;
+  target.Path = s.Path;
   for (int hops = 0;; ++hops) {
     if (::lstat(target.Path.c_str(), &target.Stat) != 0) {
-      if (errno == ENOENT) return target;
-      ThrowCreate(path, target.Path, "", errno);
+      if (errno == ENOENT) return;
+      s.Fail("", errno);
     }
     if (!S_ISLNK(target.Stat.st_mode)) {
       target.Exists = true;
-      return target;
+      return;
     }
-    if (hops == MaxLinkHops) ThrowCreate(path, target.Path, "", ELOOP);
+    if (hops == MaxLinkHops) s.Fail("", ELOOP);
     std::string link(static_cast<std::size_t>(target.Stat.st_size > 0 ? target.Stat.st_size : 64), '\0');
     for (;;) {
       const ssize_t n = ::readlink(target.Path.c_str(), link.data(), link.size());
-      if (n < 0) ThrowCreate(path, target.Path, "reading the link", errno);
+      if (n < 0) s.Fail("reading the link " + Quoted(target.Path), errno);
       if (static_cast<std::size_t>(n) < link.size()) {
         link.resize(static_cast<std::size_t>(n));
         break;
@@ -97,6 +177,190 @@ std::string RandomSuffix() {
   std::string s(6, '\0');
   for (char& c : s) c = Alphabet[pick(engine)];
   return s;
+}
+
+// The names of `fd`'s extended attributes, each ending in NUL; 0 or the errno. A file system
+// without them has none.
+int ListXattrs(int fd, std::string& names) {
+  names.clear();
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
+    names.resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;  // ERANGE: the list grew since; ask again
+  }
+}
+
+template <class F>
+void ForEachName(const std::string& names, F f) {
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    const std::size_t stop = end == std::string::npos ? names.size() : end;
+    f(std::string(names, at, stop - at));
+    at = stop + 1;
+  }
+}
+
+// Gives the new file `tempFd` the owner, group, extended attributes and mode of the old file
+// `oldFd`; 0, or the errno of the step that failed (the new file then cannot stand in for it).
+int TakeOnIdentity(TFileSystemOps& ops, int oldFd, const struct stat& old, int tempFd) {
+  struct stat now {};
+  if (::fstat(tempFd, &now) != 0) return errno;
+  // Owner first: it may clear set-id bits and file capabilities, which the steps after restore.
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ops.SetOwner(tempFd, old.st_uid, old.st_gid) != 0)
+    return errno;
+  std::string names;
+  if (const int err = ListXattrs(oldFd, names)) return err;
+  int err = 0;
+  ForEachName(names, [&](const std::string& name) {
+    if (err != 0) return;
+    std::string value;
+    for (;;) {
+      const ssize_t size = ::fgetxattr(oldFd, name.c_str(), nullptr, 0);
+      if (size < 0) {
+        if (errno != ENODATA) err = errno;  // ENODATA: removed since the listing
+        return;
+      }
+      value.resize(static_cast<std::size_t>(size));
+      const ssize_t got = ::fgetxattr(oldFd, name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != ERANGE) {
+        err = errno;
+        return;
+      }
+    }
+    if (ops.SetXattr(tempFd, name.c_str(), value.data(), value.size()) != 0) err = errno;
+  });
+  if (err != 0) return err;
+  // What the new file got from its folder (a default ACL) and the old one does not have.
+  std::string inherited;
+  if (const int listed = ListXattrs(tempFd, inherited)) return listed;
+  ForEachName(inherited, [&](const std::string& name) {
+    bool kept = false;
+    ForEachName(names, [&](const std::string& oldName) { kept = kept || oldName == name; });
+    if (err == 0 && !kept && ::fremovexattr(tempFd, name.c_str()) != 0) err = errno;
+  });
+  if (err != 0) return err;
+  return ::fchmod(tempFd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// The save by a new file renamed to the target's name: Created (no old file, `oldFd` -1) or
+// Replaced. Returns false, having removed what it made, where only writing in place can keep
+// the old file as a write in place would.
+bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
+  TFileSystemOps& ops = s.Ops;
+  const std::string& targetPath = s.Target.Path;
+  const std::size_t slash = targetPath.rfind('/');
+  const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+  const std::string folder = FolderOf(targetPath);
+  // Short, so that it fits wherever the name fits; a leading dot keeps it out of plain listings.
+  const std::string tempPrefix = FolderPrefix(targetPath) + "." + name.substr(0, 16) + ".";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = tempPrefix + RandomSuffix();
+    fd = Retrying([&] {
+      return ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? S_IRUSR | S_IWUSR : 0666);
+    });
+    if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
+    if (old && (errno == EACCES || errno == EPERM)) return false;  // the folder is not ours to add to
+    const int err = errno;
+    if (oldFd >= 0) ops.Close(oldFd);
+    s.Fail("cannot create a temporary file in " + Quoted(folder), err,
+           old ? "the file was not changed" : "no file was made");
+  }
+  auto discard = [&] {
+    ops.Close(fd);
+    ::unlink(temp.c_str());
+  };
+  auto fail = [&](const std::string& what, int err) {
+    discard();
+    if (oldFd >= 0) ops.Close(oldFd);
+    s.Fail(what, err, old ? "the file was not changed" : "no file was made");
+  };
+
+  if (old && TakeOnIdentity(ops, oldFd, *old, fd) != 0) {
+    discard();
+    return false;
+  }
+  std::size_t done = 0;
+  if (const int err = WriteAll(ops, fd, s.Bytes, done)) fail("writing " + Quoted(temp), err);
+  if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing " + Quoted(temp), errno);
+  if (ops.Rename(temp.c_str(), targetPath.c_str()) != 0) fail("renaming " + Quoted(temp) + " over it", errno);
+  if (oldFd >= 0) ops.Close(oldFd);  // nothing was written through it
+
+  // The rename is durable once the folder is synced; a folder the caller may write but not read
+  // cannot be opened for that, and then the whole file system is synced instead.
+  const int dirFd = Retrying([&] { return ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  int rc, err;
+  if (dirFd >= 0) {
+    rc = Retrying([&] { return ops.FsyncDir(dirFd); });
+    err = errno;
+    ::close(dirFd);  // opened read-only: its close cannot lose anything
+  } else {
+    rc = Retrying([&] { return ops.SyncFileSystem(fd); });
+    err = errno;
+  }
+  ops.Close(fd);  // synced already: a failing close loses nothing
+  if (rc != 0 && err != EINVAL)
+    s.Fail(dirFd >= 0 ? "syncing its folder " + Quoted(folder) : "syncing the file system of " + Quoted(folder), err,
+           "the new content is in place but not known to be durable (it may not survive a crash)");
+  return true;
+}
+
+// The save over the old file itself, open as `fd` (for reading too when `readable`).
+void SaveInPlace(TSave& s, int fd, bool readable, const struct stat& old) {
+  TFileSystemOps& ops = s.Ops;
+  std::string oldBytes;
+  if (readable) {
+    if (const int err = ReadAll(ops, fd, static_cast<std::size_t>(old.st_size), oldBytes)) {
+      ops.Close(fd);
+      s.Fail("reading its old content before writing it in place", err, "the file was not changed");
+    }
+  }
+  bool changed = false;  // whether a byte of the old content may be gone
+  // Ends the save after `what` failed, putting the old content back where a byte of it is gone.
+  auto fail = [&](const std::string& what, int err) {
+    if (!changed) {
+      ops.Close(fd);
+      s.Fail(what, err, "the file was not changed");
+    }
+    if (!readable) {
+      ops.Close(fd);
+      s.Fail(what, err, "the file holds neither its old nor its new content (it could not be read to keep a copy)");
+    }
+    std::size_t done = 0;
+    int back = ::lseek(fd, 0, SEEK_SET) == 0 ? WriteAll(ops, fd, oldBytes, done) : errno;
+    if (back == 0 && Retrying([&] { return ops.Truncate(fd, static_cast<off_t>(oldBytes.size())); }) != 0) back = errno;
+    if (back == 0 && Retrying([&] { return ops.Fsync(fd); }) != 0) back = errno;
+    ops.Close(fd);
+    if (back == 0) s.Fail(what, err, "the old content was written back");
+    s.Fail(what, err,
+           "writing the old content back failed too (" + Sysutils::SysErrorMessage(back).str() +
+               "): the file holds neither its old nor its new content");
+  };
+
+  const off_t length = static_cast<off_t>(s.Bytes.size());
+  if (length > 0 && Retrying([&] { return ops.Reserve(fd, length); }) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    fail("reserving " + std::to_string(length) + " bytes for it", errno);
+  if (::lseek(fd, 0, SEEK_SET) != 0) fail("writing it in place", errno);
+  std::size_t done = 0;
+  const int written = WriteAll(ops, fd, s.Bytes, done);
+  changed = done > 0;
+  if (written != 0) fail("writing it in place", written);
+  if (Retrying([&] { return ops.Truncate(fd, length); }) != 0) fail("truncating it to the new length", errno);
+  changed = changed || old.st_size != length;
+  if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing it", errno);
+  ops.Close(fd);  // synced already: a failing close loses nothing
 }
 
 }  // namespace
@@ -118,105 +382,54 @@ TFileSystemOpsScope::TFileSystemOpsScope(TFileSystemOps& ops) noexcept
 
 TFileSystemOpsScope::~TFileSystemOpsScope() { SetFileSystemOps(FPrevious); }
 
+TSaveWatch::TSaveWatch() noexcept : FOuter(GWatch) { GWatch = this; }
+TSaveWatch::~TSaveWatch() { GWatch = FOuter; }
+
 AnsiString OpenErrorMessage(const AnsiString& path, int errorCode) {
   return AnsiString("Cannot open file " + Quoted(path) + ": " + Sysutils::SysErrorMessage(errorCode).str());
 }
 
-std::optional<AnsiString> ReadWholeFile(const AnsiString& path) {
-  TFileSystemOps& ops = CurrentFileSystemOps();
-  const int fd = OpenRetrying(ops, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw Classes::EFOpenError(OpenErrorMessage(path, errno));
-  }
-  auto fail = [&](int err) {
-    ops.Close(fd);
-    throw Classes::EFOpenError(OpenErrorMessage(path, err));
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail(errno);
-  if (S_ISDIR(st.st_mode)) fail(EISDIR);
+std::optional<AnsiString> ReadWholeFile(const AnsiString& path) { return ReadFile(path, false); }
+std::optional<AnsiString> ReadFileIfPresent(const AnsiString& path) { return ReadFile(path, true); }
 
-  // One byte more than the size, so a file read whole ends in a zero-length read, not a regrowth.
-  std::string data(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
-  std::size_t length = 0;
-  for (;;) {
-    if (length == data.size()) data.resize(data.size() * 2);
-    const ssize_t n = ops.Read(fd, data.data() + length, data.size() - length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
+  TSave s{CurrentFileSystemOps(), path.str(), bytes, {}};
+  ResolveTarget(s);
+  const TTarget& target = s.Target;
+  if (target.Path.empty()) s.Fail("", ENOENT);
+  if (target.Path.back() == '/') s.Fail("", EISDIR);
+  if (target.Exists && S_ISDIR(target.Stat.st_mode)) s.Fail("", EISDIR);
+  if (target.Exists && !S_ISREG(target.Stat.st_mode)) s.Fail("it is not a regular file", 0);
+
+  TSaveReport report;
+  if (!target.Exists) {
+    SaveByRename(s, -1, nullptr);
+  } else {
+    // Only what writing the file in place would be allowed: opening it for writing asks every
+    // rule there is (mode, ACL, read-only mount, immutable flag) before anything is created.
+    bool readable = true;
+    int fd = Retrying([&] { return s.Ops.Open(target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
+    if (fd < 0 && errno == EACCES) {
+      readable = false;
+      fd = Retrying([&] { return s.Ops.Open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
     }
-    if (n == 0) break;
-    length += static_cast<std::size_t>(n);
-  }
-  ops.Close(fd);  // read-only: a failing close loses nothing
-  data.resize(length);
-  return AnsiString(std::move(data));
-}
-
-void ReplaceFileAtomically(const AnsiString& pathText, std::string_view bytes) {
-  const std::string& path = pathText.str();
-  TFileSystemOps& ops = CurrentFileSystemOps();
-  const TTarget target = ResolveTarget(path);
-  const std::size_t slash = target.Path.rfind('/');
-  const std::string name = slash == std::string::npos ? target.Path : target.Path.substr(slash + 1);
-  if (name.empty()) ThrowCreate(path, target.Path, "", target.Path.empty() ? ENOENT : EISDIR);
-  if (target.Exists && S_ISDIR(target.Stat.st_mode)) ThrowCreate(path, target.Path, "", EISDIR);
-  // A rename would put a plain file in place of a device or a pipe.
-  if (target.Exists && !S_ISREG(target.Stat.st_mode)) ThrowCreate(path, target.Path, "it is not a regular file", 0);
-
-  const std::string folder = FolderOf(target.Path);
-  const std::string tempPrefix = FolderPrefix(target.Path) + "." + name + ".";
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temp = tempPrefix + RandomSuffix();
-    fd = OpenRetrying(ops, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      target.Exists ? S_IRUSR | S_IWUSR : 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100))
-      ThrowCreate(path, target.Path, "cannot create a temporary file in " + Quoted(folder), errno);
-  }
-
-  auto fail = [&](const std::string& what, int err) {
-    if (fd >= 0) ops.Close(fd);
-    ::unlink(temp.c_str());
-    ThrowCreate(path, target.Path, what, err);
-  };
-
-  if (target.Exists) {
-    // Owner first: a change of owner may clear the set-id bits that the chmod then restores.
-    if (target.Stat.st_uid != ::geteuid() || target.Stat.st_gid != ::getegid())
-      (void)::fchown(fd, target.Stat.st_uid, target.Stat.st_gid);  // only where we may
-    if (::fchmod(fd, target.Stat.st_mode & 07777) != 0) fail("setting the permissions of " + Quoted(temp), errno);
-  }
-
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ops.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("writing " + Quoted(temp), errno);
+    if (fd < 0) s.Fail("", errno, "the file was not changed");
+    struct stat old {};
+    const int statErr = ::fstat(fd, &old) == 0 ? 0 : errno;
+    if (statErr != 0 || !S_ISREG(old.st_mode)) {  // it changed since the lstat
+      s.Ops.Close(fd);
+      s.Fail(statErr ? "" : "it is not a regular file", statErr);
     }
-    if (n == 0) fail("writing " + Quoted(temp), EIO);  // no progress and no reason: give up
-    done += static_cast<std::size_t>(n);
+    if (SaveByRename(s, fd, &old)) {
+      report.Way = TSaveWay::Replaced;
+      report.OtherLinks = old.st_nlink > 1 ? old.st_nlink - 1 : 0;
+    } else {
+      SaveInPlace(s, fd, readable, old);
+      report.Way = TSaveWay::InPlace;
+    }
   }
-  int rc;
-  do rc = ops.Fsync(fd);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) fail("syncing " + Quoted(temp), errno);
-  const int closing = fd;
-  fd = -1;  // closed even when close fails
-  if (ops.Close(closing) != 0) fail("closing " + Quoted(temp), errno);
-  if (ops.Rename(temp.c_str(), target.Path.c_str()) != 0) fail("renaming " + Quoted(temp) + " over it", errno);
-
-  const std::string lateWhat = "replaced, but its folder " + Quoted(folder) + " could not be synced, so the new content may not survive a crash";
-  const int dirFd = OpenRetrying(ops, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dirFd < 0) ThrowCreate(path, target.Path, lateWhat, errno);
-  do rc = ops.FsyncDir(dirFd);
-  while (rc != 0 && errno == EINTR);
-  const int err = errno;
-  ::close(dirFd);
-  if (rc != 0 && err != EINVAL) ThrowCreate(path, target.Path, lateWhat, err);
+  if (GWatch) GWatch->FReports.push_back(report);
+  return report;
 }
 
 }  // namespace Fileio

@@ -1,32 +1,46 @@
-// File access for the RTL stand-in: reading a whole file and replacing a file atomically, through
-// a replaceable set of system calls so that tests can make any one of them fail.
+// File access for the RTL stand-in: reading a whole file and saving a whole file as safely as the
+// file system allows, through a replaceable set of system calls so that tests can make any one of
+// them fail.
 #pragma once
 
 #include "Classes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
 namespace Fileio {
 
-// The system calls the file layer makes. Each behaves like the POSIX call of its name: it returns
-// -1 (or a negative count) and sets errno on failure. The default implementation makes the real
+// The system calls the file layer makes. Each behaves like the POSIX call it names: it returns -1
+// (or a negative count) and sets errno on failure. The default implementation makes the real
 // calls; a test derives from it and fails a chosen call.
 class TFileSystemOps {
-public:
+ public:
   virtual ~TFileSystemOps() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, std::size_t count);
   virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
+  // fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length): the blocks for the first `length` bytes,
+  // reserved without changing the file's size or content.
+  virtual int Reserve(int fd, off_t length);
+  // ftruncate.
+  virtual int Truncate(int fd, off_t length);
   // fsync of a file's descriptor.
   virtual int Fsync(int fd);
   // fsync of a folder's descriptor (the one that makes a rename durable).
   virtual int FsyncDir(int dirFd);
+  // syncfs of the file system holding `fd`'s file: what makes a rename durable when its folder
+  // cannot be opened.
+  virtual int SyncFileSystem(int fd);
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
+  // fchown and fsetxattr, with which a replacement takes on the identity of the file it replaces.
+  virtual int SetOwner(int fd, uid_t owner, gid_t group);
+  virtual int SetXattr(int fd, const char* name, const void* value, std::size_t size);
 };
 
 // The implementation making the real calls.
@@ -38,43 +52,99 @@ void SetFileSystemOps(TFileSystemOps* ops) noexcept;
 
 // Sets an implementation for its lifetime, then restores the one current before.
 class TFileSystemOpsScope {
-public:
+ public:
   explicit TFileSystemOpsScope(TFileSystemOps& ops) noexcept;
   ~TFileSystemOpsScope();
   TFileSystemOpsScope(const TFileSystemOpsScope&) = delete;
   TFileSystemOpsScope& operator=(const TFileSystemOpsScope&) = delete;
 
-private:
+ private:
   TFileSystemOps* FPrevious;
 };
 
 // `Cannot open file "<path>": <OS reason for errorCode>`, the message of EFOpenError here.
 System::AnsiString OpenErrorMessage(const System::AnsiString& path, int errorCode);
 
-// The bytes of the file at `path` (symbolic links followed), or std::nullopt when the path names
-// no file (ENOENT). Throws Classes::EFOpenError naming the path and the OS reason for any other
-// failure: a directory (EISDIR), no permission, a read error.
+// The bytes of the file at `path` (symbolic links followed), or std::nullopt when nothing is
+// there (ENOENT). Throws Classes::EFOpenError naming the path and the OS reason for any other
+// failure: a directory (EISDIR), a path through a file (ENOTDIR), no permission, a read error.
 std::optional<System::AnsiString> ReadWholeFile(const System::AnsiString& path);
 
-// Makes the file at `path` hold exactly `bytes`, so that at any moment, a crash included, the file
-// holds either its old content or the new one:
-//   - the bytes go to a new temporary file ".<name>.XXXXXX" (O_EXCL) in the same folder, written
-//     fully (short writes and EINTR are resumed), fsync'ed and closed, then renamed over the
-//     target, and finally the folder is fsync'ed;
-//   - an existing file keeps its permission bits (and, where we may, its owner); a new file gets
-//     0666 less the umask;
-//   - when `path` is a symbolic link (or a chain of them), the file at the end of the chain is
-//     replaced and the links stay; a dangling link makes the file it names.
-// Throws Classes::EFCreateError naming the path (and the link target, when different) and the OS
-// reason when any step fails: folder not writable, disk full, the target is a directory, a write,
-// fsync, close or rename failing; and when the target exists but is no regular file (a device or
-// a pipe, which a rename would replace by a plain file). A failure up to and including the rename leaves the old file
-// (or its absence) untouched and no temporary file behind.
-// The folder's open or fsync failing comes after the rename: the file then already holds the new
-// bytes, but as they are not known to survive a crash, EFCreateError is still raised. (EINVAL
-// from the folder fsync, a file system that cannot sync folders, counts as success.)
-// The folder's descriptor is closed directly, not through TFileSystemOps: it was opened read-only
-// and its close cannot lose data.
-void ReplaceFileAtomically(const System::AnsiString& path, std::string_view bytes);
+// As ReadWholeFile, but std::nullopt whenever the path names no file: nothing there, a folder, a
+// path through a file, a name too long for the file system, a loop of symbolic links. Only a
+// file that exists and cannot be read throws Classes::EFOpenError.
+std::optional<System::AnsiString> ReadFileIfPresent(const System::AnsiString& path);
+
+// How a save went.
+enum class TSaveWay {
+  Created,   // there was no file: a new one was made
+  Replaced,  // a new file took the old one's name, mode, owner, group and extended attributes
+  InPlace,   // the old file itself was overwritten
+};
+
+struct TSaveReport {
+  TSaveWay Way = TSaveWay::Created;
+  // Replaced only: how many other names (hard links) the old file had. They still name the old
+  // file, with the old content; only the saved name holds the new one.
+  std::uint64_t OtherLinks = 0;
+};
+
+// Makes the file at `path` hold exactly `bytes`; the file at the end of a chain of symbolic links
+// is the one written (the links stay), and a dangling link makes the file it names.
+//
+// Nothing is written unless the caller could write the file in place: an existing file that the
+// caller may not open for writing (its mode, its ACL, a read-only file system) is refused before
+// anything is created, as is anything there that is not a regular file (a rename would put a
+// plain file in place of a device or a pipe). Then it takes one of three ways:
+//   - Created, where there is no file: the bytes go to a temporary file in the same folder (a
+//     short name, ".<at most 16 bytes of the name>.XXXXXX", so that it fits wherever the name
+//     fits), which is written, fsync'ed and renamed to the name; the folder is fsync'ed. The file
+//     gets 0666 less the umask (or the folder's default ACL). At any moment, a crash included,
+//     the name is absent or holds all of `bytes`.
+//   - Replaced, where the caller may create and rename files in the folder and the temporary file
+//     can be given the old file's owner, group, mode and every extended attribute (which carry
+//     its ACL): as Created, the temporary file taking on all of these before its first byte. At
+//     any moment the file holds either its old or its new content. An old file with other hard
+//     links is split from them; the report says so.
+//   - InPlace, where the folder does not let the caller create or rename files (a read-only
+//     folder, another user's file in a sticky folder) or the temporary file cannot take on the
+//     old file's identity (another owner, an attribute the caller may not set): the old file is
+//     overwritten as the host's own save does, keeping its identity and its links. Its old
+//     content is read first; the space for the new content is reserved (fallocate) so that a
+//     full disk is found before the first byte is overwritten (where the file system cannot
+//     reserve, it goes on without); then the bytes are written from the start, the file is
+//     truncated to their length and fsync'ed. A crash during those steps can leave a mix.
+//
+// Throws Classes::EFCreateError naming the path (and the link target, when different), the step
+// and the OS reason, and saying what the file holds:
+//   - any failure before the rename (Created, Replaced) or before the first byte is overwritten
+//     (InPlace) leaves the old file, or its absence, untouched and no temporary file behind;
+//   - a failure after the first byte is overwritten (a write, the truncation or the fsync of
+//     InPlace) writes the old content back, truncates and fsyncs; the message ends "the old
+//     content was written back", or, if that fails too (or the file could not be read), says
+//     that the file holds neither its old nor its new content;
+//   - after the rename, the folder's fsync failing (or, where the folder cannot be opened, the
+//     file system's sync) leaves the new content in place, but not known to survive a crash; the
+//     message says so. EINVAL there (a file system that cannot sync folders) counts as success.
+// A failing close after the data's fsync loses nothing and is not reported.
+TSaveReport WriteWholeFile(const System::AnsiString& path, std::string_view bytes);
+
+// Collects the report of every WriteWholeFile on this thread while it lives, for a caller whose
+// save runs inside another operation (TLumaroPrintSys3::SaveToFile, TMemIniFile::UpdateFile).
+// Watches nest; only the innermost one collects.
+class TSaveWatch {
+ public:
+  TSaveWatch() noexcept;
+  ~TSaveWatch();
+  TSaveWatch(const TSaveWatch&) = delete;
+  TSaveWatch& operator=(const TSaveWatch&) = delete;
+
+  const std::vector<TSaveReport>& Reports() const noexcept { return FReports; }
+
+ private:
+  friend TSaveReport WriteWholeFile(const System::AnsiString& path, std::string_view bytes);
+  TSaveWatch* FOuter;
+  std::vector<TSaveReport> FReports;
+};
 
 }  // namespace Fileio

@@ -14,7 +14,7 @@ std::string DecodeValue(std::string_view stored) { return Detail::DecodeStoredVa
 
 TMemIniFile::TMemIniFile(const AnsiString& fileName) : FFileName(fileName) {
   std::optional<AnsiString> bytes;
-  if (!fileName.IsEmpty()) bytes = Fileio::ReadWholeFile(fileName);
+  if (!fileName.IsEmpty()) bytes = Fileio::ReadFileIfPresent(fileName);
   FDocument = std::make_unique<TDocument>(bytes ? std::move(bytes->str()) : std::string());
 }
 
@@ -47,7 +47,7 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 void TMemIniFile::UpdateFile() const {
   if (FFileName.IsEmpty())
     throw Classes::EFCreateError("Cannot write the INI document: it is bound to no file (it was created with an empty path)");
-  Fileio::ReplaceFileAtomically(FFileName, FDocument->Render());
+  Fileio::WriteWholeFile(FFileName, FDocument->Render());
 }
 
 void TMemIniFile::SetStrings(const Classes::TStringList& list) {

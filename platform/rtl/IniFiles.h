@@ -47,10 +47,11 @@ std::string DecodeValue(std::string_view stored);
 
 class TMemIniFile {
 public:
-  // Reads the whole file at `fileName` once. A path that names no file gives an empty document
-  // bound to that path; the empty path gives an empty document bound to no file.
+  // Reads the whole file at `fileName` once. A path that names no file (nothing there, a folder,
+  // a path through a file, a name too long) gives an empty document bound to that path; the
+  // empty path gives an empty document bound to no file.
   // Throws Classes::EFOpenError naming the path and the OS reason when the file exists but cannot
-  // be read (a directory, no permission, a read error).
+  // be read (no permission, a read error).
   explicit TMemIniFile(const AnsiString& fileName);
   ~TMemIniFile();
   TMemIniFile(TMemIniFile&&) noexcept;
@@ -79,7 +80,7 @@ public:
   // CR or LF, starting or ending with a blank, or starting with ';', '#' or '['.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-  // Writes the document to FileName() through Fileio::ReplaceFileAtomically, whose
+  // Writes the document to FileName() through Fileio::WriteWholeFile, whose
   // Classes::EFCreateError it lets through. Throws Classes::EFCreateError when the document is
   // bound to no file.
   void UpdateFile() const;

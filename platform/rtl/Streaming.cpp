@@ -495,7 +495,7 @@ TComponent* ReadComponentText(std::string_view text, TComponent* owner) {
 
 void WriteComponentFile(const TComponent& root, const AnsiString& path) {
   const AnsiString text = WriteComponentText(root);
-  Fileio::ReplaceFileAtomically(path, text.str());
+  Fileio::WriteWholeFile(path, text.str());
 }
 
 TComponent* ReadComponentFile(const AnsiString& path, TComponent* owner) {

@@ -54,9 +54,9 @@ AnsiString WriteComponentText(const TComponent& root);
 // An exception from a Loaded leaves unchanged, after the root (with all it owns) is destroyed.
 TComponent* ReadComponentText(std::string_view text, TComponent* owner);
 
-// WriteComponentText into the file at `path`, replaced atomically with
-// Fileio::ReplaceFileAtomically: on failure an existing file stays as it was. Throws EFCreateError
-// naming the path and the OS reason; a getter's exception leaves unchanged, before the file is touched.
+// WriteComponentText into the file at `path` with Fileio::WriteWholeFile, whose header tells what
+// a failure leaves. Throws EFCreateError naming the path and the OS reason; a getter's exception
+// leaves unchanged, before the file is touched.
 void WriteComponentFile(const TComponent& root, const AnsiString& path);
 
 // ReadComponentText over the bytes of the file at `path`. Throws EFOpenError naming the path and

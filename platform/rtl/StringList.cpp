@@ -75,6 +75,6 @@ void TStringList::LoadFromFile(const AnsiString& path) {
   SetText(*bytes);
 }
 
-void TStringList::SaveToFile(const AnsiString& path) const { Fileio::ReplaceFileAtomically(path, Text()); }
+void TStringList::SaveToFile(const AnsiString& path) const { Fileio::WriteWholeFile(path, Text()); }
 
 }  // namespace Classes

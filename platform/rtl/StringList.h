@@ -46,8 +46,7 @@ public:
   // SetText with the bytes of the file at `path`. Throws EFOpenError naming the path and the OS
   // reason when the file is absent or cannot be read; the list is then unchanged.
   void LoadFromFile(const AnsiString& path);
-  // Writes Text() to `path`, replacing the file atomically (Fileio::ReplaceFileAtomically, whose
-  // EFCreateError leaves unchanged).
+  // Writes Text() to `path` with Fileio::WriteWholeFile, whose EFCreateError it lets through.
   void SaveToFile(const AnsiString& path) const;
 
   std::vector<AnsiString>::const_iterator begin() const noexcept { return FLines.begin(); }

@@ -1,9 +1,11 @@
-// A TFileSystemOps that counts its calls by kind, can fail the Nth call of one kind, and can cut
-// reads and writes short.
+// A TFileSystemOps that counts its calls by kind, can fail the Nth call of one kind (or every one
+// from the Nth on), can refuse to create files as a folder the caller may not write would, and
+// can cut reads and writes short.
 #pragma once
 
 #include "FileIO.h"
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -14,27 +16,46 @@
 
 #include <unistd.h>
 
-enum class TCall { Open, Read, Write, Fsync, FsyncDir, Close, Rename };
+enum class TCall { Open, Read, Write, Reserve, Truncate, Fsync, FsyncDir, SyncFs, Close, Rename, SetOwner, SetXattr };
 
 inline const char* CallName(TCall c) {
   switch (c) {
-    case TCall::Open: return "open";
-    case TCall::Read: return "read";
-    case TCall::Write: return "write";
-    case TCall::Fsync: return "fsync";
-    case TCall::FsyncDir: return "folder fsync";
-    case TCall::Close: return "close";
-    case TCall::Rename: return "rename";
+    case TCall::Open:
+      return "open";
+    case TCall::Read:
+      return "read";
+    case TCall::Write:
+      return "write";
+    case TCall::Reserve:
+      return "reserve";
+    case TCall::Truncate:
+      return "truncate";
+    case TCall::Fsync:
+      return "fsync";
+    case TCall::FsyncDir:
+      return "folder fsync";
+    case TCall::SyncFs:
+      return "file system sync";
+    case TCall::Close:
+      return "close";
+    case TCall::Rename:
+      return "rename";
+    case TCall::SetOwner:
+      return "set owner";
+    case TCall::SetXattr:
+      return "set extended attribute";
   }
   return "?";
 }
 
 class TFaultyOps : public Fileio::TFileSystemOps {
-public:
+ public:
   std::map<TCall, int> Calls;
   std::optional<TCall> FailKind;
   int FailAt = 0;
+  bool FailOnward = false;  // fail every call of FailKind from the FailAt'th on
   int FailErrno = EIO;
+  bool DenyCreate = false;  // every open with O_CREAT fails with EACCES (not counted as a fault)
   std::size_t MaxTransfer = std::numeric_limits<std::size_t>::max();
   bool InterruptFirst = false;  // the first read, write and fsync report EINTR
   bool RenameDone = false;
@@ -42,6 +63,10 @@ public:
 
   int Open(const char* path, int flags, mode_t mode) override {
     if (Fail(TCall::Open)) return -1;
+    if (DenyCreate && (flags & O_CREAT)) {
+      errno = EACCES;
+      return -1;
+    }
     return TFileSystemOps::Open(path, flags, mode);
   }
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
@@ -52,6 +77,14 @@ public:
     if (Fail(TCall::Write) || Interrupt(TCall::Write)) return -1;
     return TFileSystemOps::Write(fd, buffer, std::min(count, MaxTransfer));
   }
+  int Reserve(int fd, off_t length) override {
+    if (Fail(TCall::Reserve)) return -1;
+    return TFileSystemOps::Reserve(fd, length);
+  }
+  int Truncate(int fd, off_t length) override {
+    if (Fail(TCall::Truncate)) return -1;
+    return TFileSystemOps::Truncate(fd, length);
+  }
   int Fsync(int fd) override {
     if (Fail(TCall::Fsync) || Interrupt(TCall::Fsync)) return -1;
     return TFileSystemOps::Fsync(fd);
@@ -59,6 +92,10 @@ public:
   int FsyncDir(int fd) override {
     if (Fail(TCall::FsyncDir)) return -1;
     return TFileSystemOps::FsyncDir(fd);
+  }
+  int SyncFileSystem(int fd) override {
+    if (Fail(TCall::SyncFs)) return -1;
+    return TFileSystemOps::SyncFileSystem(fd);
   }
   int Close(int fd) override {
     if (Fail(TCall::Close)) {
@@ -74,12 +111,20 @@ public:
     if (rc == 0) RenameDone = true;
     return rc;
   }
+  int SetOwner(int fd, uid_t owner, gid_t group) override {
+    if (Fail(TCall::SetOwner)) return -1;
+    return TFileSystemOps::SetOwner(fd, owner, group);
+  }
+  int SetXattr(int fd, const char* name, const void* value, std::size_t size) override {
+    if (Fail(TCall::SetXattr)) return -1;
+    return TFileSystemOps::SetXattr(fd, name, value, size);
+  }
 
-private:
+ private:
   bool Fail(TCall c) {
     Sequence.push_back(c);
     const int n = ++Calls[c];
-    if (FailKind == c && n == FailAt) {
+    if (FailKind == c && (n == FailAt || (FailOnward && n > FailAt))) {
       errno = FailErrno;
       return true;
     }

@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using Fileio::ReadWholeFile;
-using Fileio::ReplaceFileAtomically;
+using Fileio::WriteWholeFile;
 using testing::HasSubstr;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -54,11 +57,11 @@ std::string MessageOf(F&& f) {
 }
 
 class UmaskScope {
-public:
+ public:
   explicit UmaskScope(mode_t mask) : FOld(::umask(mask)) {}
   ~UmaskScope() { ::umask(FOld); }
 
-private:
+ private:
   mode_t FOld;
 };
 
@@ -116,26 +119,61 @@ TEST(ReadWholeFile, ReadErrorIsAnOpenErrorWithTheReason) {
 }
 
 TEST(ReadWholeFile, UnreadableFileIsAnOpenError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TTempDir dir;
   const std::string path = dir.File("secret.ini");
   WriteBytes(path, "x");
-  fs::permissions(path, fs::perms::none);
-  const std::string msg = MessageOf<Classes::EFOpenError>([&] { (void)ReadWholeFile(path.c_str()); });
-  EXPECT_THAT(msg, HasSubstr(path));
-  EXPECT_THAT(msg, HasSubstr(Reason(EACCES)));
+  TFaultyOps ops;  // the open refused as a mode of 0000 refuses an ordinary user
+  ops.FailKind = TCall::Open;
+  ops.FailAt = 1;
+  ops.FailErrno = EACCES;
+  Fileio::TFileSystemOpsScope scope(ops);
+  for (auto read : {&ReadWholeFile, &Fileio::ReadFileIfPresent}) {
+    ops.Calls.clear();
+    const std::string msg = MessageOf<Classes::EFOpenError>([&] { (void)read(path.c_str()); });
+    EXPECT_THAT(msg, HasSubstr(path));
+    EXPECT_THAT(msg, HasSubstr(Reason(EACCES)));
+  }
 }
 
-TEST(ReplaceFileAtomically, WritesNewFileWithUmaskedModeAndLeavesNothingElse) {
+struct TNoFileCase {
+  const char* Name;
+  std::string Path;  // relative to the test's folder
+  int Errno;         // what ReadWholeFile reports
+};
+
+class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {};
+
+TEST_P(PathNamingNoFile, IsAbsentForReadFileIfPresentAndAnOpenErrorWithItsReasonOtherwise) {
+  TTempDir dir;
+  fs::create_directory(dir.Path() / "folder");
+  WriteBytes(dir.File("folder/inside.ini"), "[S]\r\nk=v\r\n");
+  WriteBytes(dir.File("plain"), "plain");
+  fs::create_symlink("loop2", dir.Path() / "loop1");
+  fs::create_symlink("loop1", dir.Path() / "loop2");
+  const std::string path = dir.File(GetParam().Path);
+  EXPECT_FALSE(Fileio::ReadFileIfPresent(path.c_str()).has_value());
+  const std::string msg = MessageOf<Classes::EFOpenError>([&] { (void)ReadWholeFile(path.c_str()); });
+  EXPECT_THAT(msg, HasSubstr(path));
+  EXPECT_THAT(msg, HasSubstr(Reason(GetParam().Errno)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathNamingNoFile,
+                         testing::Values(TNoFileCase{"Folder", "folder", EISDIR},
+                                         TNoFileCase{"ThroughAFile", "plain/x.ini", ENOTDIR},
+                                         TNoFileCase{"NameTooLong", std::string(300, 'n') + ".ini", ENAMETOOLONG},
+                                         TNoFileCase{"LinkLoop", "loop1", ELOOP}),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(WriteWholeFile, WritesNewFileWithUmaskedModeAndLeavesNothingElse) {
   TTempDir dir;
   UmaskScope mask(027);
   const std::string path = dir.File("new.ini");
-  ReplaceFileAtomically(path.c_str(), AllBytes());
+  WriteWholeFile(path.c_str(), AllBytes());
   EXPECT_EQ(ReadBytes(path), AllBytes());
   EXPECT_EQ(ModeOf(path), 0640u);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.ini"});
 
-  ReplaceFileAtomically(path.c_str(), "");
+  WriteWholeFile(path.c_str(), "");
   EXPECT_EQ(ReadBytes(path), "");
 }
 
@@ -147,27 +185,27 @@ TEST_P(KeepsPermissionBits, OfTheReplacedFile) {
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), GetParam()), 0);
-  ReplaceFileAtomically(path.c_str(), "new");
+  WriteWholeFile(path.c_str(), "new");
   EXPECT_EQ(ReadBytes(path), "new");
   EXPECT_EQ(ModeOf(path), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KeepsPermissionBits, testing::Values(0600, 0644, 0751, 0604, 02775));
 
-TEST(ReplaceFileAtomically, KeepsTheOwnerWhereItMay) {
+TEST(WriteWholeFile, KeepsTheOwnerWhereItMay) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
   TTempDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
-  ReplaceFileAtomically(path.c_str(), "new");
+  WriteWholeFile(path.c_str(), "new");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 4242u);
   EXPECT_EQ(st.st_gid, 4343u);
 }
 
-TEST(ReplaceFileAtomically, ReplacesTheEndOfALinkChainAndKeepsTheLinks) {
+TEST(WriteWholeFile, ReplacesTheEndOfALinkChainAndKeepsTheLinks) {
   TTempDir dir;
   fs::create_directory(dir.Path() / "real");
   fs::create_directory(dir.Path() / "links");
@@ -180,7 +218,7 @@ TEST(ReplaceFileAtomically, ReplacesTheEndOfALinkChainAndKeepsTheLinks) {
   fs::create_symlink("a", dir.Path() / "links/b");
   fs::create_symlink(dir.Path() / "links/b", dir.Path() / "abs");
 
-  ReplaceFileAtomically(dir.File("abs").c_str(), "new");
+  WriteWholeFile(dir.File("abs").c_str(), "new");
   EXPECT_EQ(ReadBytes(target), "new");
   EXPECT_EQ(ModeOf(target), 0640u);
   EXPECT_EQ(fs::read_symlink(dir.Path() / "links/a"), "../real/settings.ini");
@@ -191,43 +229,43 @@ TEST(ReplaceFileAtomically, ReplacesTheEndOfALinkChainAndKeepsTheLinks) {
   EXPECT_EQ(TTempDir::EntriesOf(dir.Path() / "links"), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(ReplaceFileAtomically, PathWithoutFolderUsesTheWorkingDirectory) {
+TEST(WriteWholeFile, PathWithoutFolderUsesTheWorkingDirectory) {
   TTempDir dir;
   const fs::path previous = fs::current_path();
   fs::current_path(dir.Path());
   WriteBytes(dir.File("here.ini"), "old");
   fs::create_symlink("here.ini", dir.Path() / "link");
-  ReplaceFileAtomically("here.ini", "new");
-  ReplaceFileAtomically("link", "newer");
+  WriteWholeFile("here.ini", "new");
+  WriteWholeFile("link", "newer");
   fs::current_path(previous);
   EXPECT_EQ(ReadBytes(dir.File("here.ini")), "newer");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"here.ini", "link"}));
 }
 
-TEST(ReplaceFileAtomically, DanglingLinkCreatesTheFileItNames) {
+TEST(WriteWholeFile, DanglingLinkCreatesTheFileItNames) {
   TTempDir dir;
   fs::create_symlink("made.ini", dir.Path() / "link.ini");
-  ReplaceFileAtomically(dir.File("link.ini").c_str(), "made");
+  WriteWholeFile(dir.File("link.ini").c_str(), "made");
   EXPECT_EQ(ReadBytes(dir.File("made.ini")), "made");
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.ini"));
 }
 
-TEST(ReplaceFileAtomically, LinkLoopIsACreateError) {
+TEST(WriteWholeFile, LinkLoopIsACreateError) {
   TTempDir dir;
   fs::create_symlink("b", dir.Path() / "a");
   fs::create_symlink("a", dir.Path() / "b");
   const std::string path = dir.File("a");
-  const std::string msg = MessageOf<Classes::EFCreateError>([&] { ReplaceFileAtomically(path.c_str(), "x"); });
+  const std::string msg = MessageOf<Classes::EFCreateError>([&] { WriteWholeFile(path.c_str(), "x"); });
   EXPECT_THAT(msg, HasSubstr(path));
   EXPECT_THAT(msg, HasSubstr(Reason(ELOOP)));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(ReplaceFileAtomically, RefusesToReplaceAPipe) {
+TEST(WriteWholeFile, RefusesToReplaceAPipe) {
   TTempDir dir;
   const std::string path = dir.File("pipe");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  const std::string msg = MessageOf<Classes::EFCreateError>([&] { ReplaceFileAtomically(path.c_str(), "x"); });
+  const std::string msg = MessageOf<Classes::EFCreateError>([&] { WriteWholeFile(path.c_str(), "x"); });
   EXPECT_THAT(msg, HasSubstr(path));
   EXPECT_THAT(msg, HasSubstr("not a regular file"));
   EXPECT_TRUE(fs::is_fifo(path));
@@ -248,7 +286,7 @@ TEST_P(BadPath, IsACreateErrorNamingPathAndReasonAndTouchesNothing) {
   WriteBytes(dir.File("folder/inside.txt"), "keep");
   WriteBytes(dir.File("plain"), "plain");
   const std::string path = dir.File(GetParam().Path);
-  const std::string msg = MessageOf<Classes::EFCreateError>([&] { ReplaceFileAtomically(path.c_str(), "x"); });
+  const std::string msg = MessageOf<Classes::EFCreateError>([&] { WriteWholeFile(path.c_str(), "x"); });
   EXPECT_THAT(msg, HasSubstr(path));
   EXPECT_THAT(msg, HasSubstr(Reason(GetParam().Errno)));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "plain"}));
@@ -263,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadPath,
                                          TBadPathCase{"FileAsFolder", "plain/x.ini", ENOTDIR}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
-TEST(ReplaceFileAtomically, ResumesShortAndInterruptedWrites) {
+TEST(WriteWholeFile, ResumesShortAndInterruptedWrites) {
   TTempDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
@@ -271,13 +309,13 @@ TEST(ReplaceFileAtomically, ResumesShortAndInterruptedWrites) {
   ops.MaxTransfer = 5;
   ops.InterruptFirst = true;
   Fileio::TFileSystemOpsScope scope(ops);
-  ReplaceFileAtomically(path.c_str(), AllBytes());
+  WriteWholeFile(path.c_str(), AllBytes());
   EXPECT_EQ(ReadBytes(path), AllBytes());
   EXPECT_GE(ops.Calls[TCall::Write], 256 / 5);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"});
 }
 
-TEST(ReplaceFileAtomically, FolderThatCannotSyncCountsAsSynced) {
+TEST(WriteWholeFile, FolderThatCannotSyncCountsAsSynced) {
   TTempDir dir;
   const std::string path = dir.File("f.ini");
   TFaultyOps ops;
@@ -285,14 +323,33 @@ TEST(ReplaceFileAtomically, FolderThatCannotSyncCountsAsSynced) {
   ops.FailAt = 1;
   ops.FailErrno = EINVAL;
   Fileio::TFileSystemOpsScope scope(ops);
-  ReplaceFileAtomically(path.c_str(), "new");
+  WriteWholeFile(path.c_str(), "new");
   EXPECT_EQ(ReadBytes(path), "new");
 }
 
-// Every call the replacement makes, failed in turn: before the rename has happened the old file
-// must be untouched; after it (folder open or fsync) the new content is in place; both times an
-// EFCreateError names the path and the reason, and no temporary file or descriptor is left.
-TEST(ReplaceFileAtomically, EveryFailingCallLeavesOldOrNewContentAndNoTemporary) {
+// A folder the caller may write but not read cannot be opened for its sync; the file system's
+// sync makes the rename durable instead, and the save succeeds.
+TEST(WriteWholeFile, FolderThatCannotBeOpenedIsSyncedThroughItsFileSystem) {
+  TTempDir dir;
+  const std::string path = dir.File("f.ini");
+  TFaultyOps ops;
+  ops.FailKind = TCall::Open;
+  ops.FailAt = 2;  // the temporary file, then the folder
+  ops.FailErrno = EACCES;
+  Fileio::TFileSystemOpsScope scope(ops);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::Created);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ops.Calls[TCall::SyncFs], 1);
+  EXPECT_EQ(ops.Calls[TCall::FsyncDir], 0);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"});
+}
+
+// Every call of a save by rename, failed in turn: before the rename the old file is untouched;
+// after it (the folder's sync) the new content is in place and the error says it is not known to
+// be durable; a close after the data's fsync loses nothing and is no error, nor is a folder that
+// cannot be opened. Never a temporary
+// file or a descriptor left.
+TEST(WriteWholeFile, EveryFailingCallOfAReplacementEndsAsDocumented) {
   TTempDir dir;
   WriteBytes(dir.File("neighbour.txt"), "n");
   const std::string path = dir.File("f.ini");
@@ -305,19 +362,18 @@ TEST(ReplaceFileAtomically, EveryFailingCallLeavesOldOrNewContentAndNoTemporary)
   WriteBytes(path, oldBytes);
   {
     Fileio::TFileSystemOpsScope scope(counting);
-    ReplaceFileAtomically(path.c_str(), newBytes);
+    WriteWholeFile(path.c_str(), newBytes);
   }
   ASSERT_EQ(ReadBytes(path), newBytes);
   ASSERT_GE(counting.Calls[TCall::Write], 5);
   ASSERT_EQ(counting.Calls[TCall::Rename], 1);
   ASSERT_EQ(counting.Calls[TCall::FsyncDir], 1);
-  // Durability order: the data is synced and closed before the rename, the folder after it.
+  // Durability order: the data is synced before the rename, the folder after it.
   const auto& seq = counting.Sequence;
   auto last = [&](TCall c) { return std::find(seq.rbegin(), seq.rend(), c).base() - seq.begin(); };
   EXPECT_EQ(seq.front(), TCall::Open);
   EXPECT_LT(last(TCall::Write), last(TCall::Fsync));
-  EXPECT_LT(last(TCall::Fsync), last(TCall::Close));
-  EXPECT_LT(last(TCall::Close), last(TCall::Rename));
+  EXPECT_LT(last(TCall::Fsync), last(TCall::Rename));
   EXPECT_LT(last(TCall::Rename), last(TCall::FsyncDir));
 
   for (TCall kind : {TCall::Open, TCall::Write, TCall::Fsync, TCall::Close, TCall::Rename, TCall::FsyncDir}) {
@@ -335,15 +391,246 @@ TEST(ReplaceFileAtomically, EveryFailingCallLeavesOldOrNewContentAndNoTemporary)
       const std::size_t descriptors = OpenDescriptors();
       {
         Fileio::TFileSystemOpsScope scope(ops);
-        msg = MessageOf<Classes::EFCreateError>([&] { ReplaceFileAtomically(path.c_str(), newBytes); });
+        try {
+          WriteWholeFile(path.c_str(), newBytes);
+        } catch (const Classes::EFCreateError& e) {
+          msg = e.Message().str();
+        }
       }
-      EXPECT_THAT(msg, HasSubstr(path));
-      EXPECT_THAT(msg, HasSubstr(Reason(ops.FailErrno)));
-      EXPECT_EQ(ReadBytes(path), ops.RenameDone ? newBytes : oldBytes);
+      const bool afterRename = ops.RenameDone;
+      // A folder that cannot be opened is synced through its file system instead.
+      const bool harmless = kind == TCall::Close || (kind == TCall::Open && afterRename);
+      if (harmless) {
+        EXPECT_EQ(msg, "");
+      } else {
+        EXPECT_THAT(msg, HasSubstr(path));
+        EXPECT_THAT(msg, HasSubstr(Reason(ops.FailErrno)));
+        EXPECT_THAT(msg, HasSubstr(afterRename ? "the new content is in place but not known to be durable"
+                                               : "the file was not changed"));
+      }
+      EXPECT_EQ(ReadBytes(path), afterRename ? newBytes : oldBytes);
       EXPECT_EQ(dir.Entries(), entries);
       EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was left open";
     }
   }
+}
+
+using TXattrs = std::map<std::string, std::string>;
+
+// Every extended attribute of the file at `path` (POSIX ACLs included), as root sees them.
+TXattrs XattrsOf(const std::string& path) {
+  TXattrs all;
+  std::string names(65536, '\0');
+  const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+  EXPECT_GE(size, 0) << path;
+  names.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name = names.c_str() + at;
+    std::string value(65536, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    EXPECT_GE(n, 0) << name;
+    value.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    all[name] = value;
+    at += name.size() + 1;
+  }
+  return all;
+}
+
+void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+std::string AclOf(const std::string& path) {
+  const std::string out = path + ".acl";
+  Shell("getfacl --omit-header --absolute-names '" + path + "' > '" + out + "'");
+  std::string acl = ReadBytes(out);
+  fs::remove(out);
+  return acl;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(WriteWholeFile, ReplacementKeepsAclAndExtendedAttributes) {
+  TTempDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  Shell("setfacl -m u:65533:rw,g:65532:r '" + path + "'");
+  ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "translator\0x", 12, 0), 0);
+  const TXattrs before = XattrsOf(path);
+  ASSERT_TRUE(before.count("system.posix_acl_access")) << "the file system keeps no ACLs here";
+  const std::string acl = AclOf(path);
+  const ino_t inode = StatOf(path).st_ino;
+  const mode_t mode = ModeOf(path);  // the ACL's mask is the group bits
+
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::Replaced);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_NE(StatOf(path).st_ino, inode) << "not replaced, so this proves nothing of the replacement";
+  EXPECT_EQ(XattrsOf(path), before);
+  EXPECT_EQ(AclOf(path), acl);
+  EXPECT_EQ(ModeOf(path), mode);
+}
+
+// The folder's default ACL reaches the temporary file; the file it replaces had none, so the
+// replacement must not have one either.
+TEST(WriteWholeFile, ReplacementDropsWhatTheFolderWouldAdd) {
+  TTempDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  Shell("setfacl -d -m u:65533:rwx '" + dir.Path().string() + "'");
+  const TXattrs before = XattrsOf(path);
+  WriteWholeFile(path.c_str(), "new");
+  EXPECT_EQ(XattrsOf(path), before);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"});
+}
+
+TEST(WriteWholeFile, FileWithOtherLinksIsSplitFromThemAndTheReportSaysSo) {
+  TTempDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old");
+  fs::create_hard_link(path, dir.Path() / "second.ini");
+  fs::create_hard_link(path, dir.Path() / "third.ini");
+  Fileio::TSaveWatch watch;
+  const Fileio::TSaveReport report = WriteWholeFile(path.c_str(), "new");
+  EXPECT_EQ(report.Way, Fileio::TSaveWay::Replaced);
+  EXPECT_EQ(report.OtherLinks, 2u);
+  ASSERT_EQ(watch.Reports().size(), 1u);
+  EXPECT_EQ(watch.Reports()[0].OtherLinks, 2u);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadBytes(dir.File("second.ini")), "old");
+  EXPECT_EQ(StatOf(dir.File("second.ini")).st_nlink, 2u);
+  EXPECT_EQ(StatOf(path).st_nlink, 1u);
+}
+
+TEST(WriteWholeFile, WatchesNestAndOnlyTheInnermostCollects) {
+  TTempDir dir;
+  Fileio::TSaveWatch outer;
+  {
+    Fileio::TSaveWatch inner;
+    WriteWholeFile(dir.File("a").c_str(), "a");
+    EXPECT_EQ(inner.Reports().size(), 1u);
+  }
+  WriteWholeFile(dir.File("a").c_str(), "b");
+  ASSERT_EQ(outer.Reports().size(), 1u);
+  EXPECT_EQ(outer.Reports()[0].Way, Fileio::TSaveWay::Replaced);
+}
+
+// Where the replacement cannot take on the old file's identity (an attribute the caller may not
+// set, another owner), the file is written in place: same file, same links, same attributes.
+TEST(WriteWholeFile, IdentityThatCannotBeCopiedMeansInPlace) {
+  for (TCall refused : {TCall::SetXattr, TCall::SetOwner}) {
+    SCOPED_TRACE(CallName(refused));
+    TTempDir dir;
+    const std::string path = dir.File("f.ini");
+    WriteBytes(path, "old and longer than the new");
+    fs::create_hard_link(path, dir.Path() / "link.ini");
+    ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "x", 1, 0), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65533, 65533), 0);
+    const TXattrs attrs = XattrsOf(path);
+    const ino_t inode = StatOf(path).st_ino;
+    TFaultyOps ops;
+    ops.FailKind = refused;
+    ops.FailAt = 1;
+    ops.FailErrno = EPERM;
+    {
+      Fileio::TFileSystemOpsScope scope(ops);
+      EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::InPlace);
+    }
+    EXPECT_EQ(ops.Calls[refused], 1);
+    EXPECT_EQ(ReadBytes(dir.File("link.ini")), "new");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(StatOf(path).st_uid, 65533u);
+    EXPECT_EQ(XattrsOf(path), attrs);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f.ini", "link.ini"}));
+  }
+}
+
+struct TInPlaceFault {
+  const char* Name;
+  TCall Kind;
+  int At;
+  bool Onward;  // every call of the kind from At on fails: the writing back too
+  int Errno;
+  const char* Content;  // "old" or "mixed": what the file must hold afterwards
+  const char* State;    // what the message must say of it
+};
+
+class InPlaceFault : public testing::TestWithParam<TInPlaceFault> {};
+
+TEST_P(InPlaceFault, EndsInTheStateItsMessageNames) {
+  const TInPlaceFault& c = GetParam();
+  TTempDir dir;
+  const std::string path = dir.File("f.ini");
+  const std::string oldBytes(5000, 'o'), newBytes(3000, 'n');
+  WriteBytes(path, oldBytes);
+  TFaultyOps ops;
+  ops.DenyCreate = true;  // a folder the caller may not add files to
+  ops.MaxTransfer = 1000;
+  ops.FailKind = c.Kind;
+  ops.FailAt = c.At;
+  ops.FailOnward = c.Onward;
+  ops.FailErrno = c.Errno;
+  const std::size_t descriptors = OpenDescriptors();
+  std::string msg;
+  {
+    Fileio::TFileSystemOpsScope scope(ops);
+    msg = MessageOf<Classes::EFCreateError>([&] { WriteWholeFile(path.c_str(), newBytes); });
+  }
+  EXPECT_THAT(msg, HasSubstr(path));
+  EXPECT_THAT(msg, HasSubstr(Reason(c.Errno)));
+  EXPECT_THAT(msg, HasSubstr(c.State));
+  const std::string now = ReadBytes(path);
+  if (std::string(c.Content) == "old")
+    EXPECT_EQ(now, oldBytes);
+  else
+    EXPECT_TRUE(now != oldBytes && now != newBytes) << "the message says the file holds neither";
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"});
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlaceFault,
+    testing::Values(
+        TInPlaceFault{"FullDiskFoundByTheReservation", TCall::Reserve, 1, false, ENOSPC, "old",
+                      "the file was not changed"},
+        TInPlaceFault{"OldContentUnreadable", TCall::Read, 1, false, EIO, "old", "the file was not changed"},
+        TInPlaceFault{"FirstWrite", TCall::Write, 1, false, ENOSPC, "old", "the file was not changed"},
+        TInPlaceFault{"ThirdWrite", TCall::Write, 3, false, ENOSPC, "old", "the old content was written back"},
+        TInPlaceFault{"Truncate", TCall::Truncate, 1, false, EIO, "old", "the old content was written back"},
+        TInPlaceFault{"Fsync", TCall::Fsync, 1, false, EIO, "old", "the old content was written back"},
+        TInPlaceFault{"WritingBackFailsToo", TCall::Write, 2, true, EIO, "mixed",
+                      "the file holds neither its old nor its new content"}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(WriteWholeFile, ReservationTheFileSystemCannotMakeIsNoError) {
+  TTempDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old");
+  TFaultyOps ops;
+  ops.DenyCreate = true;
+  ops.FailKind = TCall::Reserve;
+  ops.FailAt = 1;
+  ops.FailErrno = EOPNOTSUPP;
+  Fileio::TFileSystemOpsScope scope(ops);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "new content").Way, Fileio::TSaveWay::InPlace);
+  EXPECT_EQ(ReadBytes(path), "new content");
+}
+
+// A name as long as the file system allows: the temporary name must not be longer.
+TEST(WriteWholeFile, NameAtTheFileSystemsLimitSaves) {
+  TTempDir dir;
+  const long limit = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const std::string name(static_cast<std::size_t>(limit), 'n');
+  const std::string path = dir.File(name);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "one").Way, Fileio::TSaveWay::Created);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "two").Way, Fileio::TSaveWay::Replaced);
+  EXPECT_EQ(ReadBytes(path), "two");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
 }
 
 }  // namespace

@@ -501,17 +501,15 @@ TEST(TMemIniFile, EmptyPathIsBoundToNoFile) {
   }
 }
 
-TEST(TMemIniFile, DirectoryAsPathIsAnOpenErrorNamingIt) {
+TEST(TMemIniFile, DirectoryAsPathHoldsNothing) {
   TTempDir dir;
   const std::string path = dir.File("folder.ini");
   fs::create_directory(path);
-  try {
-    TMemIniFile ini(path.c_str());
-    FAIL() << "no exception";
-  } catch (const Classes::EFOpenError& e) {
-    EXPECT_THAT(e.Message().str(), HasSubstr(path));
-    EXPECT_THAT(e.Message().str(), HasSubstr(Sysutils::SysErrorMessage(EISDIR).str()));
-  }
+  WriteBytes(dir.File("folder.ini/x.ini"), "[S]\r\nk=v\r\n");
+  const TMemIniFile ini(path.c_str());
+  Classes::TStringList lines;
+  ini.GetStrings(lines);
+  EXPECT_EQ(lines.Count(), 0);
 }
 
 TEST(TMemIniFile, FailedSaveLeavesTheFileAndTheDocument) {

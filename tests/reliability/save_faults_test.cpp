@@ -1,10 +1,18 @@
 // Every system call a save makes, failed in turn (call 1 of N, then 2 of N, ... N of N), through
-// the file layer's seam (Fileio::TFileSystemOps). Each time:
-//   - a failure up to and including the rename leaves the old file byte for byte (or no file);
-//   - a failure after the rename (the folder's open or fsync) leaves exactly the new content;
-//   - a failing close of the file read first loses nothing, so that save succeeds;
-//   - the error is the documented class, names the path and gives the OS reason;
-//   - no temporary file and no descriptor is left.
+// the file layer's seam (Fileio::TFileSystemOps), both ways a save over a file can go: by a new
+// file renamed over the old one, and in place (the folder refusing new files, as a read-only
+// folder does for an ordinary user). Each time the outcome is the one FileIO.h documents for that
+// point:
+//   - reading the document fails: EFOpenError, the file untouched;
+//   - a failure before the rename, or in place before a byte is overwritten: EFCreateError saying
+//     the file was not changed, and it holds its old content byte for byte (or is still absent);
+//   - in place after a byte was overwritten: EFCreateError saying the old content was written
+//     back, and it holds its old content byte for byte;
+//   - the folder's (or file system's) sync after the rename: EFCreateError saying the new content
+//     is in place but not known to be durable, and it holds exactly the new content;
+//   - a close after the data is synced, the folder that cannot be opened (the file system is
+//     synced instead): no error, the new content;
+//   - each error names the path and gives the OS reason; no temporary file and no descriptor is left.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,7 +46,28 @@ using Reliability::WriteBytes;
 using testing::HasSubstr;
 
 // Where in a save a call belongs.
-enum class TPoint { ReadOpen, Read, ReadClose, TempOpen, Write, Fsync, TempClose, Rename, FolderOpen, FolderFsync };
+enum class TPoint {
+  ReadOpen,
+  Read,
+  ReadClose,
+  TargetOpen,
+  OldRead,
+  TargetClose,
+  TempOpen,
+  SetOwner,
+  SetXattr,
+  Write,
+  Fsync,
+  TempClose,
+  Rename,
+  FolderOpen,
+  FolderFsync,
+  SyncFs,
+  Reserve,
+  InPlaceWrite,
+  Truncate,
+  InPlaceFsync,
+};
 
 const char* PointName(TPoint p) {
   switch (p) {
@@ -48,8 +77,18 @@ const char* PointName(TPoint p) {
       return "read";
     case TPoint::ReadClose:
       return "close after reading";
+    case TPoint::TargetOpen:
+      return "open of the file for writing";
+    case TPoint::OldRead:
+      return "read of the old content";
+    case TPoint::TargetClose:
+      return "close of the file";
     case TPoint::TempOpen:
       return "open of the temporary file";
+    case TPoint::SetOwner:
+      return "owner of the temporary file";
+    case TPoint::SetXattr:
+      return "attribute of the temporary file";
     case TPoint::Write:
       return "write";
     case TPoint::Fsync:
@@ -62,47 +101,80 @@ const char* PointName(TPoint p) {
       return "open of the folder";
     case TPoint::FolderFsync:
       return "folder fsync";
+    case TPoint::SyncFs:
+      return "file system sync";
+    case TPoint::Reserve:
+      return "reserve";
+    case TPoint::InPlaceWrite:
+      return "write in place";
+    case TPoint::Truncate:
+      return "truncate";
+    case TPoint::InPlaceFsync:
+      return "fsync in place";
   }
   return "?";
 }
 
+enum class TFd { Reading, Target, Temp };
+
 // Numbers every call of the file layer and fails the one numbered FailAt (1-based; 0: none) with
-// the errno a real failure there would give.
+// the errno a real failure there would give. With DenyCreate every creating open fails with
+// EACCES, as in a folder the caller may not write; those opens are no failure points.
 class TNumberingOps : public Fileio::TFileSystemOps {
  public:
-  explicit TNumberingOps(std::size_t failAt = 0, std::size_t maxTransfer = 0)
-      : FFailAt(failAt), FMaxTransfer(maxTransfer) {}
+  TNumberingOps(std::size_t failAt, std::size_t maxTransfer, bool denyCreate)
+      : FFailAt(failAt), FMaxTransfer(maxTransfer), FDenyCreate(denyCreate) {}
 
   std::vector<TPoint> Calls;
   int FailedErrno = 0;
 
   int Open(const char* path, int flags, mode_t mode) override {
-    const TPoint p = (flags & O_DIRECTORY) ? TPoint::FolderOpen
-                     : (flags & O_CREAT)   ? TPoint::TempOpen
-                                           : TPoint::ReadOpen;
-    if (Fail(p, EACCES)) return -1;
+    if (FDenyCreate && (flags & O_CREAT)) {
+      errno = EACCES;
+      return -1;
+    }
+    const TPoint p = (flags & O_DIRECTORY)             ? TPoint::FolderOpen
+                     : (flags & O_CREAT)               ? TPoint::TempOpen
+                     : (flags & O_ACCMODE) != O_RDONLY ? TPoint::TargetOpen
+                                                       : TPoint::ReadOpen;
+    if (Fail(p, p == TPoint::TargetOpen ? EROFS : p == TPoint::TempOpen ? EDQUOT : EACCES)) return -1;
     const int fd = TFileSystemOps::Open(path, flags, mode);
-    if (fd >= 0) FKind[fd] = p;
+    if (fd >= 0) FKind[fd] = p == TPoint::TempOpen ? TFd::Temp : p == TPoint::TargetOpen ? TFd::Target : TFd::Reading;
     return fd;
   }
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
-    if (Fail(TPoint::Read, EIO)) return -1;
+    if (Fail(FKind[fd] == TFd::Target ? TPoint::OldRead : TPoint::Read, EIO)) return -1;
     return TFileSystemOps::Read(fd, buffer, Capped(count));
   }
   ssize_t Write(int fd, const void* buffer, std::size_t count) override {
-    if (Fail(TPoint::Write, ENOSPC)) return -1;
+    if (Fail(FKind[fd] == TFd::Target ? TPoint::InPlaceWrite : TPoint::Write, ENOSPC)) return -1;
     return TFileSystemOps::Write(fd, buffer, Capped(count));
   }
+  int Reserve(int fd, off_t length) override {
+    if (Fail(TPoint::Reserve, ENOSPC)) return -1;
+    return TFileSystemOps::Reserve(fd, length);
+  }
+  int Truncate(int fd, off_t length) override {
+    if (Fail(TPoint::Truncate, EIO)) return -1;
+    return TFileSystemOps::Truncate(fd, length);
+  }
   int Fsync(int fd) override {
-    if (Fail(TPoint::Fsync, EIO)) return -1;
+    if (Fail(FKind[fd] == TFd::Target ? TPoint::InPlaceFsync : TPoint::Fsync, EIO)) return -1;
     return TFileSystemOps::Fsync(fd);
   }
   int FsyncDir(int fd) override {
     if (Fail(TPoint::FolderFsync, EIO)) return -1;
     return TFileSystemOps::FsyncDir(fd);
   }
+  int SyncFileSystem(int fd) override {
+    if (Fail(TPoint::SyncFs, EIO)) return -1;
+    return TFileSystemOps::SyncFileSystem(fd);
+  }
   int Close(int fd) override {
-    const TPoint p = FKind[fd] == TPoint::ReadOpen ? TPoint::ReadClose : TPoint::TempClose;
+    const TFd kind = FKind[fd];
+    const TPoint p = kind == TFd::Reading  ? TPoint::ReadClose
+                     : kind == TFd::Target ? TPoint::TargetClose
+                                           : TPoint::TempClose;
     FKind.erase(fd);
     if (Fail(p, EIO)) {
       ::close(fd);  // as on Linux: the descriptor is gone even when close reports an error
@@ -114,6 +186,14 @@ class TNumberingOps : public Fileio::TFileSystemOps {
   int Rename(const char* from, const char* to) override {
     if (Fail(TPoint::Rename, EXDEV)) return -1;
     return TFileSystemOps::Rename(from, to);
+  }
+  int SetOwner(int fd, uid_t owner, gid_t group) override {
+    if (Fail(TPoint::SetOwner, EPERM)) return -1;
+    return TFileSystemOps::SetOwner(fd, owner, group);
+  }
+  int SetXattr(int fd, const char* name, const void* value, std::size_t size) override {
+    if (Fail(TPoint::SetXattr, EPERM)) return -1;
+    return TFileSystemOps::SetXattr(fd, name, value, size);
   }
 
  private:
@@ -128,7 +208,8 @@ class TNumberingOps : public Fileio::TFileSystemOps {
 
   std::size_t FFailAt;
   std::size_t FMaxTransfer;
-  std::map<int, TPoint> FKind;
+  bool FDenyCreate;
+  std::map<int, TFd> FKind;
 };
 
 std::size_t OpenDescriptors() {
@@ -137,10 +218,53 @@ std::size_t OpenDescriptors() {
   return n;
 }
 
+// What a save failed at `point` must end in.
+enum class TOutcome { OpenError, Unchanged, WrittenBack, NewNotDurable, Saved };
+
+// `before`: the calls made before the failing one.
+TOutcome Expected(TPoint point, const std::vector<TPoint>& before) {
+  switch (point) {
+    case TPoint::ReadOpen:
+    case TPoint::Read:
+      return TOutcome::OpenError;
+    case TPoint::ReadClose:
+    case TPoint::TargetClose:
+    case TPoint::TempClose:
+    case TPoint::FolderOpen:
+    case TPoint::SetOwner:  // the temporary file cannot stand in for the old one: in place instead
+    case TPoint::SetXattr:
+      return TOutcome::Saved;
+    case TPoint::FolderFsync:
+    case TPoint::SyncFs:
+      return TOutcome::NewNotDurable;
+    case TPoint::InPlaceWrite:
+    case TPoint::Truncate:
+    case TPoint::InPlaceFsync:
+      return std::count(before.begin(), before.end(), TPoint::InPlaceWrite) ? TOutcome::WrittenBack
+                                                                            : TOutcome::Unchanged;
+    default:
+      return TOutcome::Unchanged;
+  }
+}
+
+const char* StatePhrase(TOutcome o, bool fileBefore) {
+  switch (o) {
+    case TOutcome::Unchanged:
+      return fileBefore ? "the file was not changed" : "no file was made";
+    case TOutcome::WrittenBack:
+      return "the old content was written back";
+    case TOutcome::NewNotDurable:
+      return "the new content is in place but not known to be durable";
+    default:
+      return "";
+  }
+}
+
 // One way of saving a file and the state the folder holds before it.
 struct TSaver {
   const char* Name;
   std::size_t MaxTransfer;                     // 0: whole writes; else short writes of this size
+  bool InPlace;                                // the folder refuses new files
   std::optional<std::string> (*OldContent)();  // nullopt: the file does not exist yet
   std::function<void(const std::string& path)> Save;
 };
@@ -150,6 +274,8 @@ void PrintTo(const TSaver& s, std::ostream* os) { *os << s.Name; }
 std::optional<std::string> GermanFile() { return ReadBytes(Reliability::GermanTranslationPath()); }
 std::optional<std::string> NoFile() { return std::nullopt; }
 std::optional<std::string> SmallForm() { return std::string("object Old: TComponent\n  Tag = 1\nend\n"); }
+// Longer than what the list saves, so that the save in place must cut the file.
+std::optional<std::string> LongText() { return std::string(30000, 'x'); }
 
 // A component holding the German texts with two of them changed, so that old and new differ.
 TLumaroPrintSys3& Translated() {
@@ -178,7 +304,7 @@ void SaveList(const std::string& path) {
 
 class EveryFailingCall : public testing::TestWithParam<TSaver> {};
 
-TEST_P(EveryFailingCall, LeavesOldOrNewContentAndNothingElse) {
+TEST_P(EveryFailingCall, EndsAsDocumentedForItsPoint) {
   const TSaver& saver = GetParam();
   TScratchDir dir;
   WriteBytes(dir.File("neighbour.ini"), "[other]\r\nkept=1\r\n");
@@ -190,21 +316,33 @@ TEST_P(EveryFailingCall, LeavesOldOrNewContentAndNothingElse) {
   };
   const std::vector<std::string> entriesWithFile{"neighbour.ini", "target.ini"}, entriesWithout{"neighbour.ini"};
 
-  // A save without faults, to learn its calls and the new content.
+  // A save without faults, to learn its calls, its way and the new content.
   Translated();  // its own reading is no part of a save
   restore();
-  TNumberingOps counting(0, saver.MaxTransfer);
+  TNumberingOps counting(0, saver.MaxTransfer, saver.InPlace);
   {
+    Fileio::TSaveWatch watch;
     Fileio::TFileSystemOpsScope scope(counting);
     saver.Save(path);
+    ASSERT_EQ(watch.Reports().size(), 1u);
+    const Fileio::TSaveWay way = watch.Reports()[0].Way;
+    EXPECT_EQ(way, saver.InPlace ? Fileio::TSaveWay::InPlace
+                   : oldBytes    ? Fileio::TSaveWay::Replaced
+                                 : Fileio::TSaveWay::Created);
   }
   const std::string newBytes = ReadBytes(path);
   ASSERT_NE(std::optional<std::string>(newBytes), oldBytes) << "the save must change the file";
   const std::vector<TPoint>& calls = counting.Calls;
-  ASSERT_THAT(calls, testing::Contains(TPoint::Write));
-  ASSERT_THAT(calls, testing::Contains(TPoint::FolderFsync));
+  const TPoint sync = saver.InPlace ? TPoint::InPlaceFsync : TPoint::FolderFsync;
+  ASSERT_THAT(calls, testing::Contains(saver.InPlace ? TPoint::InPlaceWrite : TPoint::Write));
+  ASSERT_THAT(calls, testing::Contains(sync));
+  if (saver.InPlace) {
+    ASSERT_THAT(calls, testing::Contains(TPoint::Reserve));
+    ASSERT_THAT(calls, testing::Contains(TPoint::Truncate));
+    EXPECT_THAT(calls, testing::Not(testing::Contains(TPoint::Write)));
+  }
   if (saver.MaxTransfer) {
-    ASSERT_GE(std::count(calls.begin(), calls.end(), TPoint::Write), 4);
+    ASSERT_GE(std::count(calls.begin(), calls.end(), saver.InPlace ? TPoint::InPlaceWrite : TPoint::Write), 4);
   }
 
   std::size_t lost = 0, leftovers = 0;
@@ -213,7 +351,7 @@ TEST_P(EveryFailingCall, LeavesOldOrNewContentAndNothingElse) {
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls.size()) + ": " + PointName(point));
     restore();
     const std::size_t descriptors = OpenDescriptors();
-    TNumberingOps ops(n, saver.MaxTransfer);
+    TNumberingOps ops(n, saver.MaxTransfer, saver.InPlace);
     std::optional<std::string> error;
     bool openError = false;
     {
@@ -231,25 +369,26 @@ TEST_P(EveryFailingCall, LeavesOldOrNewContentAndNothingElse) {
     EXPECT_TRUE(std::equal(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n), ops.Calls.begin()))
         << "the save made other calls up to the failing one";
 
-    const bool afterRename = point == TPoint::FolderOpen || point == TPoint::FolderFsync;
-    const bool harmless = point == TPoint::ReadClose;
-    const bool readPhase = point == TPoint::ReadOpen || point == TPoint::Read;
+    const TOutcome outcome =
+        Expected(point, std::vector<TPoint>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1)));
     std::optional<std::string> now;
     if (std::filesystem::exists(path)) now = ReadBytes(path);
-    if (harmless) {
+    const std::optional<std::string> expected = outcome == TOutcome::Saved || outcome == TOutcome::NewNotDurable
+                                                    ? std::optional<std::string>(newBytes)
+                                                    : oldBytes;
+    if (outcome == TOutcome::Saved) {
       EXPECT_FALSE(error) << *error;
-      EXPECT_EQ(now, std::optional<std::string>(newBytes));
     } else {
       EXPECT_TRUE(error) << "the failure went unreported";
       if (error) {
-        EXPECT_EQ(openError, readPhase) << *error;
+        EXPECT_EQ(openError, outcome == TOutcome::OpenError) << *error;
         EXPECT_THAT(*error, HasSubstr(path));
         EXPECT_THAT(*error, HasSubstr(Sysutils::SysErrorMessage(ops.FailedErrno).str()));
+        EXPECT_THAT(*error, HasSubstr(StatePhrase(outcome, oldBytes.has_value())));
       }
-      const std::optional<std::string> expected = afterRename ? std::optional<std::string>(newBytes) : oldBytes;
-      EXPECT_EQ(now, expected) << "the file holds neither the old nor the new content as it should";
-      lost += now != expected;
     }
+    EXPECT_EQ(now, expected) << "the file holds neither the old nor the new content as it should";
+    lost += now != expected;
     const std::vector<std::string> entries = dir.Entries();
     EXPECT_EQ(entries, now ? entriesWithFile : entriesWithout) << "a temporary file was left";
     leftovers += entries.size() - (now ? 2 : 1);
@@ -257,19 +396,22 @@ TEST_P(EveryFailingCall, LeavesOldOrNewContentAndNothingElse) {
   }
   EXPECT_EQ(lost, 0u);
   EXPECT_EQ(leftovers, 0u);
-  RecordProperty("failure_points", std::to_string(calls.size()));
   std::cout << "[ figures  ] " << saver.Name << ": " << calls.size() << " of " << calls.size()
             << " calls failed in turn, " << lost << " with data lost, " << leftovers << " files left over\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveFaults, EveryFailingCall,
-                         testing::Values(TSaver{"ComponentOverGermanFile", 0, &GermanFile, &SaveComponent},
-                                         TSaver{"ComponentOverGermanFileShortWrites", 4096, &GermanFile,
-                                                &SaveComponent},
-                                         TSaver{"ComponentNewFile", 0, &NoFile, &SaveComponent},
-                                         TSaver{"ComponentNewFileShortWrites", 1024, &NoFile, &SaveComponent},
-                                         TSaver{"FormFile", 0, &SmallForm, &SaveForm},
-                                         TSaver{"StringListShortWrites", 2048, &GermanFile, &SaveList}),
-                         [](const testing::TestParamInfo<TSaver>& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    SaveFaults, EveryFailingCall,
+    testing::Values(TSaver{"ComponentOverGermanFile", 0, false, &GermanFile, &SaveComponent},
+                    TSaver{"ComponentOverGermanFileShortWrites", 4096, false, &GermanFile, &SaveComponent},
+                    TSaver{"ComponentNewFile", 0, false, &NoFile, &SaveComponent},
+                    TSaver{"ComponentNewFileShortWrites", 1024, false, &NoFile, &SaveComponent},
+                    TSaver{"FormFile", 0, false, &SmallForm, &SaveForm},
+                    TSaver{"StringListShortWrites", 2048, false, &GermanFile, &SaveList},
+                    TSaver{"ComponentInPlace", 0, true, &GermanFile, &SaveComponent},
+                    TSaver{"ComponentInPlaceShortWrites", 4096, true, &GermanFile, &SaveComponent},
+                    TSaver{"FormFileInPlace", 0, true, &SmallForm, &SaveForm},
+                    TSaver{"StringListInPlaceShorterShortWrites", 2048, true, &LongText, &SaveList}),
+    [](const testing::TestParamInfo<TSaver>& param) { return std::string(param.param.Name); });
 
 }  // namespace

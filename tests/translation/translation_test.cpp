@@ -1,11 +1,13 @@
 #include "Classes.h"
 #include "Dxpsres.h"
+#include "FileIO.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,15 +214,23 @@ TEST_F(TranslationTest, SaveIntoAnExistingFileKeepsEveryForeignByte) {
   EXPECT_GT(after.size(), before.size());
 }
 
-TEST_F(TranslationTest, UnreadablePathRaisesBeforeAnyTextChanges) {
+TEST_F(TranslationTest, UnreadableFileRaisesBeforeAnyTextChanges) {
   TLumaroPrintSys3 fresh(nullptr), c(nullptr);
-  const fs::path folder = Dir / "a-folder.ini";
-  fs::create_directory(folder);
+  const fs::path file = Dir / "secret.ini";
+  WriteBytes(file, "[ExpPrintingSystem3]\r\nsdxBtnOK=Secret\r\n");
+  // The file's open refused as its mode would refuse an ordinary user (the tests run as root too).
+  struct TDenyingOps : Fileio::TFileSystemOps {
+    int Open(const char*, int, mode_t) override {
+      errno = EACCES;
+      return -1;
+    }
+  } denying;
   try {
-    c.LoadFromFile(folder.string());
+    Fileio::TFileSystemOpsScope scope(denying);
+    c.LoadFromFile(file.string());
     FAIL() << "no exception";
   } catch (const Classes::EFOpenError& e) {
-    EXPECT_NE(std::string(e.what()).find(folder.string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
   }
   EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
   EXPECT_EQ(Texts(c), Texts(fresh));

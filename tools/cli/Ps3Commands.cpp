@@ -157,7 +157,7 @@ int Template(const std::optional<std::string>& outPath, bool force) {
     throw EToolError("cannot write template " + Quoted(*outPath) +
                          ": the file exists (lumaro-ps3 update adds missing keys to it; --force replaces it)",
                      ExitUsage);
-  Fileio::ReplaceFileAtomically(*outPath, text.str());
+  Fileio::WriteWholeFile(*outPath, text.str());
   return ExitClean;
 }
 
@@ -339,7 +339,7 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
                      ExitProblems);
   }
   if (outPath)
-    Fileio::ReplaceFileAtomically(*outPath, output);
+    Fileio::WriteWholeFile(*outPath, output);
   else
     WriteOut(output);
   return ExitClean;
