@@ -53,12 +53,31 @@ public:
   void SetVersion(const AnsiString& value);
 
   // Translation files. Each text whose key the section "ExpPrintingSystem3" holds takes that key's
-  // value; the others keep theirs. Loading never connects. A path that names no file reads as an
-  // empty document; one that cannot be read raises Classes::EFOpenError before any text changes.
+  // value; the others keep theirs. Loading never connects. A path that names no file (nothing
+  // there, a folder, a path through a file, a name too long) reads as an empty document and
+  // changes nothing; an existing file that cannot be read raises Classes::EFOpenError before any
+  // text changes.
   void LoadFromFile(const AnsiString& path);
   void LoadFromString(const AnsiString& content);
-  // Writes all 1096 texts into the file, keeping everything else it holds; the file is replaced
-  // atomically, and a failure (Classes::EFCreateError) leaves the old file as it was.
+  // Writes all 1096 texts into the file, keeping everything else it holds. An existing file that
+  // cannot be read raises Classes::EFOpenError first (merging into it would lose its content);
+  // every failure to write raises Classes::EFCreateError naming the path, the OS reason and what
+  // the file then holds. Only what writing the file in place would be allowed is done: a file
+  // the caller may not write is refused before anything is created. The save takes one of three
+  // ways (Fileio::WriteWholeFile tells them in full):
+  //   - no file yet: a new file is made under a temporary name and renamed to the path, so the
+  //     path is either absent or complete;
+  //   - the folder lets the caller create and rename files: a new file with the old one's mode,
+  //     owner, group, ACL and extended attributes replaces it by a rename, so at any moment the
+  //     file holds its old or its new content and a failure leaves the old file as it was. A file
+  //     with other hard links is split from them: they keep the old content;
+  //   - otherwise (a read-only folder, another user's file in a sticky folder, an identity the
+  //     new file could not take on): the file itself is overwritten, as the host's own save does,
+  //     with the space reserved first; a failure before the first byte changes nothing, one after
+  //     it writes the old content back, and the message says which. A crash while it writes can
+  //     leave a mix.
+  // When only the folder's sync after the rename fails, the error says that the new content is
+  // in place but not known to be durable.
   void SaveToFile(const AnsiString& path);
   // A translation file holding the section with all 1096 texts in catalogue order and nothing else.
   AnsiString SaveToString();

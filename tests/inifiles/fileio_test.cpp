@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ struct TNoFileCase {
   std::string Path;  // relative to the test's folder
   int Errno;         // what ReadWholeFile reports
 };
+
+void PrintTo(const TNoFileCase& c, std::ostream* os) { *os << c.Name; }
 
 class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {};
 
@@ -277,6 +280,8 @@ struct TBadPathCase {
   std::string Path;  // relative to the test's folder
   int Errno;
 };
+
+void PrintTo(const TBadPathCase& c, std::ostream* os) { *os << c.Name; }
 
 class BadPath : public testing::TestWithParam<TBadPathCase> {};
 
@@ -558,6 +563,8 @@ struct TInPlaceFault {
   const char* Content;  // "old" or "mixed": what the file must hold afterwards
   const char* State;    // what the message must say of it
 };
+
+void PrintTo(const TInPlaceFault& c, std::ostream* os) { *os << c.Name; }
 
 class InPlaceFault : public testing::TestWithParam<TInPlaceFault> {};
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -132,6 +133,16 @@ void CollectComponents(Classes::TComponent& c, std::vector<TLumaroPrintSys3*>& f
 
 }  // namespace
 
+void Saving(const std::string& path, const std::function<void()>& save) {
+  Fileio::TSaveWatch watch;
+  save();
+  for (const Fileio::TSaveReport& r : watch.Reports())
+    if (r.OtherLinks > 0)
+      std::cerr << "lumaro-ps3: " << Quoted(path) << " is now a file of its own: its " << r.OtherLinks
+                << (r.OtherLinks == 1 ? " other name (hard link) keeps" : " other names (hard links) keep")
+                << " the old content\n";
+}
+
 std::vector<AnsiString> DefaultTexts() {
   const auto component = NewComponent();
   std::vector<AnsiString> texts;
@@ -157,7 +168,7 @@ int Template(const std::optional<std::string>& outPath, bool force) {
     throw EToolError("cannot write template " + Quoted(*outPath) +
                          ": the file exists (lumaro-ps3 update adds missing keys to it; --force replaces it)",
                      ExitUsage);
-  Fileio::WriteWholeFile(*outPath, text.str());
+  Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, text.str()); });
   return ExitClean;
 }
 
@@ -217,7 +228,7 @@ int Update(const std::string& path) {
   }
   const auto component = NewComponent();
   component->LoadFromFile(path);
-  component->SaveToFile(path);
+  Saving(path, [&] { component->SaveToFile(path); });
   if (missing == 0)
     std::cout << path << ": complete, no key added\n";
   else
@@ -339,7 +350,7 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
                      ExitProblems);
   }
   if (outPath)
-    Fileio::WriteWholeFile(*outPath, output);
+    Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, output); });
   else
     WriteOut(output);
   return ExitClean;
@@ -418,7 +429,7 @@ int FormFromIni(const std::string& iniPath, const std::optional<std::string>& ou
     WriteOut(Classes::WriteComponentText(*root));
     return ExitClean;
   }
-  Classes::WriteComponentFile(*root, *outPath);
+  Saving(*outPath, [&] { Classes::WriteComponentFile(*root, *outPath); });
   std::cout << *outPath << ": Form1 holding LumaroPrintSys31 (Connected = True) with "
             << DifferingTexts(*component, DefaultTexts()) << " of " << Lumaroprintsys3::CatalogueSize
             << " texts different from the defaults\n";

@@ -5,6 +5,7 @@
 
 #include "Ps3Cli.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ std::vector<System::AnsiString> DefaultTexts();
 // The bytes of the input file at `path`; a missing one is EToolError exit 2, unlike for the
 // component.
 std::string ReadInput(const std::string& path);
+
+// Runs `save`, a save of the file `path`; when it split the file from its other hard links (see
+// Fileio::TSaveReport), says so in one line on standard error.
+void Saving(const std::string& path, const std::function<void()>& save);
 
 // A complete translation file: SaveToString of a new component, to standard output byte for
 // byte, or into `outPath` (replaced atomically; an existing file only with `force`, else

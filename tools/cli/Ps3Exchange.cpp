@@ -90,7 +90,7 @@ void WriteResult(std::string_view bytes, const std::optional<std::string>& outPa
   struct stat st;
   if (!force && ::stat(outPath->c_str(), &st) == 0 && !(mayReplace && SameFile(*outPath, *mayReplace)))
     throw EToolError("cannot write " + Quoted(*outPath) + ": the file exists (--force replaces it)", ExitUsage);
-  Fileio::ReplaceFileAtomically(*outPath, std::string(bytes));
+  Ps3commands::Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
 }
 
 std::string Serialize(const TExchangeFile& file, TFormat format, const std::string& iniPath) {
