@@ -277,19 +277,7 @@ std::optional<std::string> SmallForm() { return std::string("object Old: TCompon
 // Longer than what the list saves, so that the save in place must cut the file.
 std::optional<std::string> LongText() { return std::string(30000, 'x'); }
 
-// A component holding the German texts with two of them changed, so that old and new differ.
-TLumaroPrintSys3& Translated() {
-  static const std::unique_ptr<TLumaroPrintSys3> c = [] {
-    auto component = std::make_unique<TLumaroPrintSys3>(nullptr);
-    component->LoadFromFile(Reliability::GermanTranslationPath());
-    component->BtnOK = "Jawohl";
-    component->BtnCancel = "Lieber nicht \xE4\xF6\xFC";
-    return component;
-  }();
-  return *c;
-}
-
-void SaveComponent(const std::string& path) { Translated().SaveToFile(path); }
+void SaveComponent(const std::string& path) { Reliability::TranslatedComponent().SaveToFile(path); }
 void SaveForm(const std::string& path) {
   Classes::TComponent form(nullptr);
   form.SetName("Form1");
@@ -317,7 +305,7 @@ TEST_P(EveryFailingCall, EndsAsDocumentedForItsPoint) {
   const std::vector<std::string> entriesWithFile{"neighbour.ini", "target.ini"}, entriesWithout{"neighbour.ini"};
 
   // A save without faults, to learn its calls, its way and the new content.
-  Translated();  // its own reading is no part of a save
+  Reliability::TranslatedComponent();  // its own reading is no part of a save
   restore();
   TNumberingOps counting(0, saver.MaxTransfer, saver.InPlace);
   {

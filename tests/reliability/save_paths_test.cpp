@@ -130,36 +130,24 @@ TFileState StateOf(const std::string& path) {
   return s;
 }
 
-// A component holding the German texts with two of them changed, so that its save changes a file.
-TLumaroPrintSys3& Translated() {
-  static const std::unique_ptr<TLumaroPrintSys3> c = [] {
-    auto component = std::make_unique<TLumaroPrintSys3>(nullptr);
-    component->LoadFromFile(Reliability::GermanTranslationPath());
-    component->BtnOK = "Jawohl";
-    component->BtnCancel = "Lieber nicht \xE4\xF6\xFC";
-    return component;
-  }();
-  return *c;
-}
-
 const std::string OldContent = "[ExpPrintingSystem3]\r\nsdxBtnOK=Alt\r\n[Mine]\r\nkept=1\r\n";
 
-// The bytes Translated().SaveToFile writes into a file holding OldContent (or no file).
+// The bytes Reliability::TranslatedComponent().SaveToFile writes into a file holding OldContent (or no file).
 std::string NewContent(bool overOld) {
   TScratchDir ref;
   const std::string path = ref.File("ref.ini");
   if (overOld) WriteBytes(path, OldContent);
-  Translated().SaveToFile(path);
+  Reliability::TranslatedComponent().SaveToFile(path);
   return ReadBytes(path);
 }
 
 // "saved <way> <other links>", or "<exception class>: <message>".
 std::string SaveAs(TUser user, const std::string& path) {
-  Translated();
+  Reliability::TranslatedComponent();
   return AsUser(user, [&] {
     try {
       Fileio::TSaveWatch watch;
-      Translated().SaveToFile(path);
+      Reliability::TranslatedComponent().SaveToFile(path);
       if (watch.Reports().size() != 1)
         return std::string("saved, but reported ") + std::to_string(watch.Reports().size());
       const Fileio::TSaveReport& r = watch.Reports()[0];
