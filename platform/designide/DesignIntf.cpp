@@ -21,8 +21,6 @@ int TComponentEditor::GetVerbCount() const { return 0; }
 
 void TComponentEditor::PrepareItem(int, TMenuItem&) {}
 
-void TComponentEditor::Copy() {}
-
 namespace {
 struct TEditorRegistration {
   const Classes::TMetaClass* ComponentClass;

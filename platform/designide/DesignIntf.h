@@ -45,8 +45,6 @@ public:
   virtual int GetVerbCount() const;
   // Adjusts the menu entry of verb `index` before it is shown; here it leaves it as it is.
   virtual void PrepareItem(int index, TMenuItem& item);
-  // Copies the component to the clipboard; the stand-in has no clipboard, so nothing happens.
-  virtual void Copy();
 
 private:
   Classes::TComponent* FComponent;

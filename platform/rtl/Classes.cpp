@@ -15,15 +15,6 @@ struct TCaseless {
 };
 }  // namespace
 
-const char* TypeKindName(TTypeKind kind) noexcept {
-  switch (kind) {
-    case TTypeKind::tkInteger: return "Integer";
-    case TTypeKind::tkBoolean: return "Boolean";
-    case TTypeKind::tkString: return "string";
-  }
-  return "?";
-}
-
 struct TMetaClass::TIndex {
   std::unordered_map<std::string_view, const TPropInfo*, TCaseless, TCaseless> ByName;
 };

@@ -30,8 +30,6 @@ class TMetaClass;
 
 enum class TTypeKind : std::uint8_t { tkInteger, tkBoolean, tkString };
 
-const char* TypeKindName(TTypeKind kind) noexcept;
-
 // One published property: a row that streaming and the designer read without knowing the class.
 // Exactly the accessor pair of the row's kind is set; tkInteger and tkBoolean use the ordinal pair.
 // Rows are written with designated initializers, naming only what differs from the defaults.

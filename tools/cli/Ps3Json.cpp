@@ -110,9 +110,4 @@ void TJsonWriter::Null() {
   FOut += "null";
 }
 
-void TJsonWriter::Bool(bool value) {
-  BeforeValue();
-  FOut += value ? "true" : "false";
-}
-
 }  // namespace Ps3json

@@ -21,7 +21,6 @@ class TJsonWriter {
   void String(std::string_view utf8);
   void Number(std::uint64_t value);
   void Null();
-  void Bool(bool value);
 
   // The text written, followed by a line end.
   std::string Text() const { return FOut + "\n"; }
