@@ -98,8 +98,6 @@ public:
 private:
   // The document of the load or save operation in progress, owned by that operation.
   Inifiles::TMemIniFile* FIniFile = nullptr;
-
-  friend struct TLumaroPrintSys3Inspector;  // lets tests see FIniFile
 };
 
 // The default instance: a component owned by the application object, created when the unit

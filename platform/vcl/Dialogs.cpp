@@ -191,51 +191,6 @@ bool TOpenDialog::Execute() {
   }
 }
 
-TScriptedPresenter& TScriptedPresenter::TypeName(AnsiString name) {
-  FQueue.push_back({false, false, TDialogAnswer::Name(std::move(name))});
-  return *this;
-}
-
-TScriptedPresenter& TScriptedPresenter::ChooseFilter(int index) {
-  FQueue.push_back({false, false, TDialogAnswer::Filter(index)});
-  return *this;
-}
-
-TScriptedPresenter& TScriptedPresenter::Cancel() {
-  FQueue.push_back({false, false, TDialogAnswer::Cancel()});
-  return *this;
-}
-
-TScriptedPresenter& TScriptedPresenter::Answer(bool yes) {
-  FQueue.push_back({true, yes, {}});
-  return *this;
-}
-
-TDialogAnswer TScriptedPresenter::Ask(const TOpenDialog& dialog) {
-  Shown.push_back({dialog.Title(), dialog.IsSaveDialog(), dialog.Folder(), dialog.DefaultExt(), dialog.Filter(),
-                   dialog.FilterIndex(), dialog.Options().Bits(), dialog.ListFolder(dialog.Folder())});
-  if (FQueue.empty()) return TDialogAnswer::Cancel();
-  TStep step = std::move(FQueue.front());
-  FQueue.pop_front();
-  if (step.IsConfirm)
-    throw Sysutils::Exception(AnsiString("scripted dialog \"") + dialog.Title().str() +
-                              "\" asks for a file name, but a yes/no answer is next");
-  return step.Answer;
-}
-
-void TScriptedPresenter::Tell(const TOpenDialog&, const AnsiString& message) { Messages.push_back(message); }
-
-bool TScriptedPresenter::Confirm(const TOpenDialog& dialog, const AnsiString& question) {
-  Questions.push_back(question);
-  if (FQueue.empty()) return false;
-  TStep step = std::move(FQueue.front());
-  FQueue.pop_front();
-  if (!step.IsConfirm)
-    throw Sysutils::Exception(AnsiString("scripted dialog \"") + dialog.Title().str() +
-                              "\" asks a yes/no question, but a file name answer is next");
-  return step.Yes;
-}
-
 TDialogAnswer TTerminalPresenter::Ask(const TOpenDialog& dialog) {
   FOut << "[" << dialog.Title() << "]\n";
   FOut << "folder: " << dialog.Folder() << "\n";

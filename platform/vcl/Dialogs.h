@@ -9,7 +9,6 @@
 #include "Classes.h"
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
@@ -199,46 +198,6 @@ public:
 
 protected:
   bool Accept(const AnsiString& path, TDialogPresenter& presenter) override;
-};
-
-// A presenter that plays back queued answers, for tests, and records what it was shown.
-// When the queue runs out it gives up (cancel, or "no" to a question). A queued answer of the
-// wrong sort (a yes/no where a file name is asked, or the reverse) throws Sysutils::Exception.
-class TScriptedPresenter : public TDialogPresenter {
-public:
-  struct TShown {
-    AnsiString Title;
-    bool SaveDialog;
-    AnsiString Folder;
-    AnsiString DefaultExt;
-    AnsiString Filter;
-    int FilterIndex;
-    std::uint32_t Options;
-    std::vector<AnsiString> Listed;
-  };
-
-  TScriptedPresenter& TypeName(AnsiString name);
-  TScriptedPresenter& ChooseFilter(int index);
-  TScriptedPresenter& Cancel();
-  TScriptedPresenter& Answer(bool yes);  // the answer to the next question (replace a file?)
-
-  std::size_t Pending() const noexcept { return FQueue.size(); }
-
-  TDialogAnswer Ask(const TOpenDialog& dialog) override;
-  void Tell(const TOpenDialog& dialog, const AnsiString& message) override;
-  bool Confirm(const TOpenDialog& dialog, const AnsiString& question) override;
-
-  std::vector<TShown> Shown;         // one per Ask, in order
-  std::vector<AnsiString> Messages;  // each Tell
-  std::vector<AnsiString> Questions; // each Confirm
-
-private:
-  struct TStep {
-    bool IsConfirm;
-    bool Yes;
-    TDialogAnswer Answer;
-  };
-  std::deque<TStep> FQueue;
 };
 
 // A presenter on a text terminal: shows the title, the folder, the filter entries (the current one

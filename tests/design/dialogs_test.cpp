@@ -2,6 +2,7 @@
 // terminal presenters.
 #include "Dialogs.h"
 
+#include "ScriptedPresenter.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace Dialogs;
+using LumaroTest::TScriptedPresenter;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 

@@ -9,6 +9,7 @@
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
+#include "ScriptedPresenter.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -25,7 +26,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // Records, each time a dialog is shown, how many verbs the designer's history held by then.
-class TWatchingPresenter : public Dialogs::TScriptedPresenter {
+class TWatchingPresenter : public LumaroTest::TScriptedPresenter {
 public:
   explicit TWatchingPresenter(const Designintf::TDesigner& designer) : FDesigner(designer) {}
   Dialogs::TDialogAnswer Ask(const Dialogs::TOpenDialog& dialog) override {

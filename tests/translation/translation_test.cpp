@@ -1,4 +1,5 @@
 #include "Classes.h"
+#include "ComponentInternals.h"
 #include "Dxpsres.h"
 #include "FileIO.h"
 #include "LumaroPrintSys3.h"
@@ -13,12 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace Lumaroprintsys3 {
-struct TLumaroPrintSys3Inspector {
-  static bool HoldsDocument(const TLumaroPrintSys3& c) { return c.FIniFile != nullptr; }
-};
-}  // namespace Lumaroprintsys3
 
 using namespace Lumaroprintsys3;
 namespace fs = std::filesystem;
@@ -76,7 +71,7 @@ TEST_F(TranslationTest, SaveToStringOfANewComponentIsTheSectionWithEveryDefaultI
   }
   EXPECT_FALSE(std::getline(lines, line));
   EXPECT_NE(text.find("\r\nsdxDataToPrintDoesnotExist="), std::string::npos);
-  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_FALSE(LumaroTest::HoldsDocument(c));
 }
 
 TEST_F(TranslationTest, EveryTextComesBackFromASaveAndALoadByteForByte) {
@@ -232,7 +227,7 @@ TEST_F(TranslationTest, UnreadableFileRaisesBeforeAnyTextChanges) {
   } catch (const Classes::EFOpenError& e) {
     EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
   }
-  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_FALSE(LumaroTest::HoldsDocument(c));
   EXPECT_EQ(Texts(c), Texts(fresh));
 }
 
@@ -240,13 +235,13 @@ TEST_F(TranslationTest, FailedSaveRaisesWithThePathAndReleasesTheDocument) {
   TLumaroPrintSys3 c(nullptr);
   const fs::path inMissingFolder = Dir / "missing" / "x.ini";
   EXPECT_THROW(c.SaveToFile(inMissingFolder.string()), Classes::EStreamError);
-  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_FALSE(LumaroTest::HoldsDocument(c));
   EXPECT_FALSE(fs::exists(inMissingFolder));
 
   const fs::path folder = Dir / "folder.ini";
   fs::create_directory(folder);
   EXPECT_THROW(c.SaveToFile(folder.string()), Classes::EStreamError);
-  EXPECT_FALSE(TLumaroPrintSys3Inspector::HoldsDocument(c));
+  EXPECT_FALSE(LumaroTest::HoldsDocument(c));
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
