@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
-#include "Catalogue.h"
 #include "FuzzCheck.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 #include "Ps3Exchange.h"
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool written = document.ValueExists(Lumaroprintsys3::IniSection, c.IniKey);
     const Ps3exchange::TEntry* e = it == first.end() ? nullptr : it->second;
     const bool wanted = e && !e->Target.empty() && (useFuzzy || !e->Fuzzy) && !formatBroken.count(e->Key);
-    LUMARO_FUZZ_CHECK(written == wanted, c.IniKey);
+    LUMARO_FUZZ_CHECK(written == wanted, std::string(c.IniKey).c_str());
     if (!written) continue;
     ++expected;
     std::string bytes;
