@@ -174,7 +174,10 @@ public:
     const char c = Peek();
     const std::size_t start = FAt;
     if (IsIdentStart(c)) {
-      while (!AtEnd() && IsIdentChar(Peek())) Advance();
+      std::size_t end = FAt + 1;  // an identifier holds no line end, so its columns add up at once
+      while (end < FText.size() && IsIdentChar(FText[end])) ++end;
+      FPos.Column += end - FAt;
+      FAt = end;
       t.Kind = TTokenKind::Ident;
       t.Text = FText.substr(start, FAt - start);
     } else if (IsDigit(c) || ((c == '-' || c == '+') && IsDigit(PeekAt(1)))) {
@@ -209,7 +212,14 @@ private:
   }
 
   void SkipBlanks() noexcept {
-    while (!AtEnd() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\r' || Peek() == '\n')) Advance();
+    for (;;) {
+      std::size_t run = FAt;  // spaces and tabs: one column each
+      while (run < FText.size() && (FText[run] == ' ' || FText[run] == '\t')) ++run;
+      FPos.Column += run - FAt;
+      FAt = run;
+      if (AtEnd() || (Peek() != '\r' && Peek() != '\n')) return;
+      Advance();
+    }
   }
 
   void ReadInteger(TToken& t) {
@@ -408,7 +418,8 @@ private:
     const TMetaClass& meta = comp.ClassType();
     const TPropInfo* prop = meta.FindProperty(name.Text);
     if (!prop) Fail(name.Pos, std::string(meta.ClassName()) + " has no property " + Quoted(name.Text));
-    const std::string where = std::string(prop->Name) + " of " + ObjectTitle(comp);
+    // Only a failure needs the words, so they are built only then.
+    auto where = [&] { return std::string(prop->Name) + " of " + ObjectTitle(comp); };
 
     bool kindOk = false;
     std::int64_t ordinal = 0;
@@ -429,18 +440,18 @@ private:
       const char* wanted = prop->Kind == TTypeKind::tkBoolean ? "True or False"
                            : prop->Kind == TTypeKind::tkInteger ? "an integer"
                                                                 : "a string";
-      Fail(value.Pos, where + " takes " + wanted + ", found " + Describe(value));
+      Fail(value.Pos, where() + " takes " + wanted + ", found " + Describe(value));
     }
 
     const bool isString = prop->Kind == TTypeKind::tkString;
-    if (isString ? !prop->SetStr : !prop->SetOrd) Fail(name.Pos, where + " is read-only");
+    if (isString ? !prop->SetStr : !prop->SetOrd) Fail(name.Pos, where() + " is read-only");
     try {
       if (isString) prop->SetStr(comp, AnsiString(std::move(value.Value)));
       else prop->SetOrd(comp, ordinal);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      Fail(name.Pos, "setting " + where + " failed: " + e.what());
+      Fail(name.Pos, "setting " + where() + " failed: " + e.what());
     }
   }
 

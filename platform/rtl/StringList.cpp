@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Classes {
 
@@ -22,6 +23,11 @@ void TStringList::Put(int index, const AnsiString& line) { FLines[CheckedIndex(i
 
 int TStringList::Add(const AnsiString& line) {
   FLines.push_back(line);
+  return Count() - 1;
+}
+
+int TStringList::Add(AnsiString&& line) {
+  FLines.push_back(std::move(line));
   return Count() - 1;
 }
 

@@ -27,6 +27,7 @@ public:
 
   // Appends `line`; returns its index.
   int Add(const AnsiString& line);
+  int Add(AnsiString&& line);
   // Inserts `line` before the line at `index` (index == Count() appends). Throws EStringListError
   // when index is outside 0..Count().
   void Insert(int index, const AnsiString& line);

@@ -275,3 +275,20 @@ TEST(IniDocument, LongSectionReadInOrderThenOutOfOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// One key rewritten many times leaves old texts behind; the document compacts them away while
+// every other written line keeps its text.
+TEST(IniDocument, ManyRewritesOfOneKeyKeepEveryWrittenLine) {
+  TDocument doc{std::string("[s]\r\nkeep=1\r\nk=0\r\n")};
+  doc.Write("s", "added", "stays");
+  doc.Write("new", "x", "y");
+  const std::string filler(100, 'f');
+  for (int i = 0; i < 20000; ++i) doc.Write("s", "k", filler + std::to_string(i));
+  ASSERT_TRUE(doc.FindValue("s", "k").has_value());
+  EXPECT_EQ(*doc.FindValue("s", "k"), filler + "19999");
+  EXPECT_EQ(doc.Render(), "[s]\r\nkeep=1\r\nk=" + filler + "19999\r\nadded=stays\r\n[new]\r\nx=y\r\n");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <IniFiles.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -51,23 +52,22 @@ void TDocument::Write(std::string_view section, std::string_view key, std::strin
   if (existing != NoIndex) {
     TLine& line = FLines[existing];
     if (StoredValueEquals(RawValue(line), value)) return;  // keep the line's bytes
-    const std::string_view name = KeyName(line);
-    std::string text;
-    text.reserve(name.size() + value.size() + 3);
-    text += name;
-    text += '=';
-    AppendEncodedValue(text, value);
-    SetOwnedText(line, std::move(text));
+    SetKeyLine(line, KeyName(line), value);
     return;
   }
-  std::string text;
-  text.reserve(key.size() + value.size() + 3);
-  text += key;
-  text += '=';
-  AppendEncodedValue(text, value);
-  FLines.push_back(OwnedKeyLine(std::move(text)));
+  TLine line = TLine::Make(0, 0, NoEquals, TKind::Key);
+  SetKeyLine(line, key, value);
+  FLines.push_back(line);
   AddKey(s, key, FLines.size() - 1);
   FSections[s].Added.push_back(FLines.size() - 1);
+}
+
+void TDocument::SetKeyLine(TLine& line, std::string_view key, std::string_view value) {
+  FScratch.clear();
+  FScratch += key;
+  FScratch += '=';
+  AppendEncodedValue(FScratch, value);
+  SetOwnedText(line, FScratch);
 }
 
 std::string TDocument::Render() const {
@@ -143,29 +143,55 @@ std::size_t TDocument::IndexSection(std::string_view name, std::size_t s) {
                               [&](std::size_t other) { return CaseFoldEqual(FSections[other].Name, name); });
 }
 
-void TDocument::SetOwnedText(TLine& line, std::string text) {
+void TDocument::SetOwnedText(TLine& line, std::string_view text) {
+  const std::size_t old = line.Owned() ? FTexts[line.Where].size() : 0;
+  // Garbage beyond the live texts, and beyond what a save of a translation file leaves: compact.
+  if (FArena.Stored() - FLiveTextBytes > std::max<std::size_t>(FLiveTextBytes, 1 << 16)) CompactTexts();
+  if (!line.Owned()) FTexts.emplace_back();  // room first: a failure leaves the line as it was
+  const std::string_view stored = FArena.Store(text);
+  FLiveTextBytes += stored.size();
+  FLiveTextBytes -= old;
   if (!line.Owned()) {
-    FTexts.push_back(std::move(text));
+    FTexts.back() = stored;
     line.MakeOwned(FTexts.size() - 1);
   } else {
-    FTexts[line.Where] = std::move(text);
+    FTexts[line.Where] = stored;
   }
 }
 
-TDocument::TLine TDocument::OwnedKeyLine(std::string text) {
-  TLine line = TLine::Make(0, 0, NoEquals, TKind::Key);
-  SetOwnedText(line, std::move(text));
-  return line;
+void TDocument::CompactTexts() {
+  TArena fresh;
+  std::vector<std::string_view> texts;
+  texts.reserve(FTexts.size());
+  for (std::string_view t : FTexts) texts.push_back(fresh.Store(t));
+  FArena = std::move(fresh);
+  FTexts = std::move(texts);
+}
+
+std::string_view TDocument::TArena::Store(std::string_view text) {
+  if (text.size() > FLeft) {
+    FBlockSize = std::min<std::size_t>(std::max<std::size_t>(FBlockSize * 2, 16384), 1 << 20);
+    const std::size_t size = std::max(FBlockSize, text.size());
+    FBlocks.reserve(FBlocks.size() + 1);
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    FNext = FBlocks.back().get();
+    FLeft = size;
+  }
+  if (!text.empty()) std::memcpy(FNext, text.data(), text.size());
+  const std::string_view stored(FNext, text.size());
+  FNext += text.size();
+  FLeft -= text.size();
+  FStored += text.size();
+  return stored;
 }
 
 std::size_t TDocument::AddSection(std::string_view name) {
   TLine header = TLine::Make(0, 0, NoEquals, TKind::Section);
-  std::string text;
-  text.reserve(name.size() + 2);
-  text += '[';
-  text += name;
-  text += ']';
-  SetOwnedText(header, std::move(text));
+  FScratch.clear();
+  FScratch += '[';
+  FScratch += name;
+  FScratch += ']';
+  SetOwnedText(header, FScratch);
   FLines.push_back(header);
   const std::size_t index = FLines.size() - 1;
   FSections.push_back(

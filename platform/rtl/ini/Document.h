@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -207,8 +208,10 @@ class TDocument {
   // Indexes section `s` under `name` unless a section of that name is there; returns the one there now.
   std::size_t IndexSection(std::string_view name, std::size_t s);
 
-  void SetOwnedText(TLine& line, std::string text);
-  TLine OwnedKeyLine(std::string text);
+  // Makes a copy of `text`, which must not lie in FArena, the text of `line`.
+  void SetOwnedText(TLine& line, std::string_view text);
+  // `line` rewritten as key `key` (as spelt) with `value`.
+  void SetKeyLine(TLine& line, std::string_view key, std::string_view value);
   std::size_t AddSection(std::string_view name);
   void Parse();
 
@@ -220,8 +223,26 @@ class TDocument {
   TNameIndex FSectionIndex;
   mutable std::size_t FLastFound = NoIndex;  // a section FindSection found
   mutable std::size_t FLastKey = NoIndex;    // a key line FindKey found
-  std::vector<std::string> FTexts;           // texts of lines written in memory
-  std::deque<std::string> FNames;            // sections that writing added; a deque keeps them in place
+  // The texts of lines written in memory, one after another in blocks that never move: a save
+  // writes a thousand lines, and one allocation for each was most of its time. A rewritten line
+  // leaves its old text behind, so the arena is compacted once most of it is such garbage.
+  class TArena {
+   public:
+    std::string_view Store(std::string_view text);
+    std::size_t Stored() const noexcept { return FStored; }
+
+   private:
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    char* FNext = nullptr;
+    std::size_t FLeft = 0, FBlockSize = 0, FStored = 0;
+  };
+  void CompactTexts();
+
+  TArena FArena;
+  std::vector<std::string_view> FTexts;  // texts of lines written in memory, in FArena
+  std::size_t FLiveTextBytes = 0;        // of FTexts
+  std::string FScratch;                  // a line being built
+  std::deque<std::string> FNames;        // sections that writing added; a deque keeps them in place
 };
 
 }  // namespace Inifiles::Detail
