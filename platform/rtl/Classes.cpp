@@ -46,6 +46,8 @@ const TPropInfo* TMetaClass::FindProperty(std::string_view name) const noexcept 
   return it == FIndex->ByName.end() ? nullptr : it->second;
 }
 
+bool TMetaClass::PropertyNamesUnique() const noexcept { return FIndex->ByName.size() == FProperties.size(); }
+
 namespace {
 std::unordered_map<std::string_view, const TMetaClass*, TCaseless, TCaseless>& Registry() {
   static std::unordered_map<std::string_view, const TMetaClass*, TCaseless, TCaseless> registry;

@@ -91,6 +91,9 @@ public:
   std::span<const TPropInfo* const> Properties() const noexcept { return FProperties; }
   // nullptr when the class publishes no property of that name.
   const TPropInfo* FindProperty(std::string_view name) const noexcept;
+  // Do no two properties share a name ignoring case? Then the property of a name is the one
+  // that Properties() holds under it, and a reader may look there first.
+  bool PropertyNamesUnique() const noexcept;
 
 private:
   struct TIndex;

@@ -3,12 +3,14 @@
 #include "FileIO.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +24,22 @@ constexpr std::size_t StringLineBytes = 64;
 // Names quoted in error messages are cut here, so a huge token does not make a huge message.
 constexpr std::size_t QuotedTokenLimit = 64;
 
-bool IsIdentStart(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) noexcept { return IsIdentStart(c) || IsDigit(c); }
+constexpr bool IsIdentStart(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Byte classes the reader's inner loops test a byte at a time: one load instead of a chain of compares.
+enum : unsigned char { IdentByte = 1, QuotedStopByte = 2 };
+constexpr std::array<unsigned char, 256> ByteClasses = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    if (IsIdentStart(ch) || IsDigit(ch)) table[static_cast<std::size_t>(c)] |= IdentByte;
+    if (ch == '\'' || ch == '\n' || ch == '\r') table[static_cast<std::size_t>(c)] |= QuotedStopByte;
+  }
+  return table;
+}();
+bool HasClass(char c, unsigned char cls) noexcept { return (ByteClasses[static_cast<unsigned char>(c)] & cls) != 0; }
+bool IsIdentChar(char c) noexcept { return HasClass(c, IdentByte); }
 bool IsPlainChar(unsigned char c) noexcept { return c >= 0x20 && c < 0x7F; }
 
 void AppendDecimal(std::string& out, std::int64_t v) {
@@ -114,7 +129,7 @@ struct TToken {
   TTokenKind Kind = TTokenKind::EndOfInput;
   TPos Pos;
   std::string_view Text;    // the source of an identifier, integer or symbol
-  std::string Value;        // a string's bytes, parts joined
+  const AnsiString* Value = nullptr;  // a string's bytes, parts joined: the lexer's, until its next string
   std::int64_t Number = 0;  // an integer's value
 };
 
@@ -184,7 +199,10 @@ public:
       ReadInteger(t);
     } else if (c == '\'' || c == '#') {
       t.Kind = TTokenKind::String;
-      ReadString(t.Value);
+      // One buffer for every string read: its room, once grown, serves the texts that follow.
+      FString.str().clear();
+      ReadString(FString.str());
+      t.Value = &FString;
     } else {
       Advance();
       t.Kind = TTokenKind::Symbol;
@@ -264,7 +282,7 @@ private:
     Advance();
     for (;;) {
       std::size_t run = FAt;
-      while (run < FText.size() && FText[run] != '\'' && FText[run] != '\n' && FText[run] != '\r') ++run;
+      while (run < FText.size() && !HasClass(FText[run], QuotedStopByte)) ++run;
       value.append(FText.substr(FAt, run - FAt));
       FPos.Column += run - FAt;
       FAt = run;
@@ -282,10 +300,9 @@ private:
     if (AtEnd() || !IsDigit(Peek())) Fail(hash, "expected a decimal character code after '#'");
     const std::size_t start = FAt;
     unsigned code = 0;
-    while (!AtEnd() && IsDigit(Peek())) {
+    for (; !AtEnd() && IsDigit(Peek()); ++FAt)  // digits: no line end, one column each
       if (code <= 255) code = code * 10 + static_cast<unsigned>(Peek() - '0');
-      Advance();
-    }
+    FPos.Column += FAt - start;
     if (code > 255) {
       const std::string_view digits = FText.substr(start, std::min(FAt - start, QuotedTokenLimit));
       Fail(hash, "character code #" + std::string(digits) + " is above 255");
@@ -296,6 +313,7 @@ private:
   std::string_view FText;
   std::size_t FAt = 0;
   TPos FPos;
+  AnsiString FString;
 };
 
 std::string ObjectTitle(const TComponent& comp) {
@@ -342,7 +360,26 @@ private:
     TComponent* Component;
     TPos Begun;
     bool HasChildren;
+    std::size_t NextProperty = 0;  // where in Properties() the next property is looked for first
   };
+
+  // The property `name` of `meta`. A stored form holds its properties in published order, less
+  // those left at their defaults, so the few after the last one found are tried (spelt exactly)
+  // before the index, whose caseless hash costs more than the rest of reading a property.
+  const TPropInfo* FindProperty(const TMetaClass& meta, std::string_view name) {
+    constexpr std::size_t Window = 8;
+    std::size_t& next = FStack.back().NextProperty;
+    const std::span<const TPropInfo* const> props = meta.Properties();
+    if (meta.PropertyNamesUnique()) {
+      for (std::size_t i = next; i < props.size() && i < next + Window; ++i) {
+        if (std::string_view(props[i]->Name) == name) {
+          next = i + 1;
+          return props[i];
+        }
+      }
+    }
+    return meta.FindProperty(name);
+  }
 
   TToken Next() {
     if (FPending) {
@@ -393,7 +430,7 @@ private:
     comp->SetState(csLoading, true);
     comp->SetState(csReading, true);
     FRead.push_back(comp);
-    FStack.push_back({comp, keyword.Pos, false});
+    FStack.push_back({comp, keyword.Pos, false, 0});
 
     if (name.Kind == TTokenKind::Ident) {
       try {
@@ -416,7 +453,7 @@ private:
 
     TComponent& comp = *FStack.back().Component;
     const TMetaClass& meta = comp.ClassType();
-    const TPropInfo* prop = meta.FindProperty(name.Text);
+    const TPropInfo* prop = FindProperty(meta, name.Text);
     if (!prop) Fail(name.Pos, std::string(meta.ClassName()) + " has no property " + Quoted(name.Text));
     // Only a failure needs the words, so they are built only then.
     auto where = [&] { return std::string(prop->Name) + " of " + ObjectTitle(comp); };
@@ -446,7 +483,7 @@ private:
     const bool isString = prop->Kind == TTypeKind::tkString;
     if (isString ? !prop->SetStr : !prop->SetOrd) Fail(name.Pos, where() + " is read-only");
     try {
-      if (isString) prop->SetStr(comp, AnsiString(std::move(value.Value)));
+      if (isString) prop->SetStr(comp, *value.Value);
       else prop->SetOrd(comp, ordinal);
     } catch (const std::bad_alloc&) {
       throw;
