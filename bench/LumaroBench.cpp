@@ -183,6 +183,20 @@ void SaveToFile(benchmark::State& state, const std::string& path, bool sync) {
   std::filesystem::remove(target);
 }
 
+// The file system's share of a save without fsync: the bytes of a save of `path` written over a
+// copy of it the way SaveToFile writes them (temporary file, rename), with nothing else to do.
+void ReplaceFile(benchmark::State& state, const std::string& path) {
+  const std::string target = BenchFiles().Folder + "/replace-lumaro.ini";
+  std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing);
+  const std::string bytes = Lumarobench::ReadFileBytes(path);
+  TNoSyncOps noSync;
+  const Fileio::TFileSystemOpsScope scope(noSync);
+  const AnsiString file(target);
+  for (auto _ : state) Fileio::ReplaceFileAtomically(file, bytes);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  std::filesystem::remove(target);
+}
+
 // The floor of any load: the file read into memory and every line end found.
 void ReadLines(benchmark::State& state, const std::string& path) {
   std::size_t lines = 0;
@@ -258,6 +272,7 @@ void Register() {
     if (!huge) benchmark::RegisterBenchmark(("Lumaro/SaveToFile" + suffix + "/fsync").c_str(), SaveToFile, path, true);
   }
   benchmark::RegisterBenchmark("Lumaro/FirstLoadFromFile/de", FirstLoadFromFile, files.German);
+  benchmark::RegisterBenchmark("Floor/ReplaceFile/de", ReplaceFile, files.German);
   benchmark::RegisterBenchmark("Lumaro/SaveToString", SaveToString);
   benchmark::RegisterBenchmark("Lumaro/WriteComponentText", WriteComponentText);
   benchmark::RegisterBenchmark("Lumaro/ReadComponentText", ReadComponentText);

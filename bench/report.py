@@ -115,6 +115,8 @@ def main():
                        ("Lumaro/LoadFromString/de", "LoadFromString, de.ini"),
                        ("Lumaro/LoadFromString/big", "LoadFromString, big.ini"),
                        ("Lumaro/SaveToString", "SaveToString"),
+                       ("Lumaro/SaveToFile/de/nofsync", "SaveToFile, de.ini, no fsync"),
+                       ("Floor/ReplaceFile/de", "floor: de.ini's bytes replaced atomically, no fsync"),
                        ("Lumaro/WriteComponentText", "form text written"),
                        ("Lumaro/ReadComponentText", "form text read")]:
         if get(name) is not None:
@@ -162,6 +164,14 @@ def main():
     for name, what in [("Lumaro/Construct", "construction"), ("Lumaro/Connect", "Connect")]:
         r = ratio(get(name), copy)
         goal(f"{what} / copy of the 1096 texts", fmt_ratio(r), "<= 3x", r is not None and r <= 3)
+    # The write path against the load of the same file, and form text read against the copy.
+    load_de = get("Lumaro/LoadFromFile/de")
+    for name, what in [("Lumaro/SaveToString", "SaveToString"),
+                       ("Lumaro/SaveToFile/de/nofsync", "SaveToFile de.ini, no fsync")]:
+        r = ratio(get(name), load_de)
+        goal(f"{what} / LoadFromFile de.ini", fmt_ratio(r), "<= 3x", r is not None and r <= 3)
+    r = ratio(get("Lumaro/ReadComponentText"), copy)
+    goal("form text read / copy of the 1096 texts", fmt_ratio(r), "<= 8x", r is not None and r <= 8)
     # Linear cost: big.ini -> big10.ini is the goal. big10.ini -> big100.ini is shown beside it: there
     # the floor itself grows far faster than the bytes (a 59 MB buffer is a fresh mapping whose pages
     # fault in on every read), so only our time over the floor's says something.
