@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,6 +16,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace Classes {
 
@@ -118,9 +124,10 @@ void AppendHeader(std::string& out, const TComponent& comp, std::size_t level) {
 
 // ---- reading ----
 
+// Where a token starts: its offset in the text. Its line and column (TFormLexer::Fail) are counted
+// only for a message, so that the lexer's loops keep no position of their own.
 struct TPos {
-  std::size_t Line = 1;
-  std::size_t Column = 1;
+  std::size_t Offset = 0;
 };
 
 enum class TTokenKind { EndOfInput, Ident, Integer, String, Symbol };
@@ -133,11 +140,31 @@ struct TToken {
   std::int64_t Number = 0;  // an integer's value
 };
 
-[[noreturn]] void Fail(TPos pos, std::string_view message) {
+// CR LF, LF and a lone CR each end one line; columns count bytes from 1.
+struct TLineColumn {
+  std::size_t Line = 1;
+  std::size_t Column = 1;
+};
+
+TLineColumn LineColumnAt(std::string_view text, std::size_t offset) noexcept {
+  TLineColumn at;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++at.Line;
+      at.Column = 1;
+    } else {
+      ++at.Column;
+    }
+  }
+  return at;
+}
+
+[[noreturn]] void FailAt(TLineColumn at, std::string_view message) {
   std::string text = "line ";
-  text += std::to_string(pos.Line);
+  text += std::to_string(at.Line);
   text += ", column ";
-  text += std::to_string(pos.Column);
+  text += std::to_string(at.Column);
   text += ": ";
   text += message;
   throw EReadError(std::move(text));
@@ -181,17 +208,19 @@ class TFormLexer {
 public:
   explicit TFormLexer(std::string_view text) : FText(text) {}
 
+  [[noreturn]] void Fail(TPos pos, std::string_view message) const { FailAt(LineColumnAt(FText, pos.Offset), message); }
+  std::size_t LineOf(TPos pos) const noexcept { return LineColumnAt(FText, pos.Offset).Line; }
+
   TToken Next() {
     SkipBlanks();
     TToken t;
-    t.Pos = FPos;
+    t.Pos = {FAt};
     if (AtEnd()) return t;
     const char c = Peek();
     const std::size_t start = FAt;
     if (IsIdentStart(c)) {
-      std::size_t end = FAt + 1;  // an identifier holds no line end, so its columns add up at once
+      std::size_t end = FAt + 1;
       while (end < FText.size() && IsIdentChar(FText[end])) ++end;
-      FPos.Column += end - FAt;
       FAt = end;
       t.Kind = TTokenKind::Ident;
       t.Text = FText.substr(start, FAt - start);
@@ -218,22 +247,12 @@ private:
     return FAt + ahead < FText.size() ? FText[FAt + ahead] : '\0';
   }
 
-  // CR LF, LF and a lone CR each end one line.
-  void Advance() noexcept {
-    const char c = FText[FAt++];
-    if (c == '\n' || (c == '\r' && (AtEnd() || Peek() != '\n'))) {
-      ++FPos.Line;
-      FPos.Column = 1;
-    } else {
-      ++FPos.Column;
-    }
-  }
+  void Advance() noexcept { ++FAt; }
 
   void SkipBlanks() noexcept {
     for (;;) {
-      std::size_t run = FAt;  // spaces and tabs: one column each
+      std::size_t run = FAt;
       while (run < FText.size() && (FText[run] == ' ' || FText[run] == '\t')) ++run;
-      FPos.Column += run - FAt;
       FAt = run;
       if (AtEnd() || (Peek() != '\r' && Peek() != '\n')) return;
       Advance();
@@ -273,18 +292,33 @@ private:
       if (AtEnd() || Peek() != '+') return;
       Advance();
       SkipBlanks();
-      if (AtEnd() || (Peek() != '\'' && Peek() != '#')) Fail(FPos, "expected a string after '+'");
+      if (AtEnd() || (Peek() != '\'' && Peek() != '#')) Fail({FAt}, "expected a string after '+'");
     }
   }
 
+  // The end of the bytes from `from` that a quoted part takes as they are: the next quote, CR or
+  // LF, or the end. Texts run to dozens of bytes, so SSE2 looks at sixteen at a time.
+  std::size_t QuotedRunEnd(std::size_t from) const noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i quote = _mm_set1_epi8('\''), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; from + 16 <= FText.size(); from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FText.data() + from));
+      const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (found) return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    while (from < FText.size() && !HasClass(FText[from], QuotedStopByte)) ++from;
+    return from;
+  }
+
   void ReadQuotedPart(std::string& value) {
-    const TPos open = FPos;
+    const TPos open{FAt};
     Advance();
     for (;;) {
-      std::size_t run = FAt;
-      while (run < FText.size() && !HasClass(FText[run], QuotedStopByte)) ++run;
+      const std::size_t run = QuotedRunEnd(FAt);
       value.append(FText.substr(FAt, run - FAt));
-      FPos.Column += run - FAt;
       FAt = run;
       if (AtEnd() || Peek() != '\'') Fail(open, "unterminated string");
       Advance();
@@ -295,14 +329,13 @@ private:
   }
 
   void ReadCharCode(std::string& value) {
-    const TPos hash = FPos;
+    const TPos hash{FAt};
     Advance();
     if (AtEnd() || !IsDigit(Peek())) Fail(hash, "expected a decimal character code after '#'");
     const std::size_t start = FAt;
     unsigned code = 0;
-    for (; !AtEnd() && IsDigit(Peek()); ++FAt)  // digits: no line end, one column each
+    for (; !AtEnd() && IsDigit(Peek()); ++FAt)
       if (code <= 255) code = code * 10 + static_cast<unsigned>(Peek() - '0');
-    FPos.Column += FAt - start;
     if (code > 255) {
       const std::string_view digits = FText.substr(start, std::min(FAt - start, QuotedTokenLimit));
       Fail(hash, "character code #" + std::string(digits) + " is above 255");
@@ -312,7 +345,6 @@ private:
 
   std::string_view FText;
   std::size_t FAt = 0;
-  TPos FPos;
   AnsiString FString;
 };
 
@@ -341,7 +373,7 @@ public:
         ReadProperty(t);
       } else if (t.Kind == TTokenKind::EndOfInput) {
         Fail(t.Pos, "end of input inside object " + ObjectTitle(*top.Component) + " begun at line " +
-                        std::to_string(top.Begun.Line) + "; expected 'end'");
+                        std::to_string(FLexer.LineOf(top.Begun)) + "; expected 'end'");
       } else {
         Fail(t.Pos, std::string(top.HasChildren ? "expected 'object' or 'end'" : "expected a property, 'object' or 'end'") +
                         ", found " + Describe(t));
@@ -372,7 +404,8 @@ private:
     const std::span<const TPropInfo* const> props = meta.Properties();
     if (meta.PropertyNamesUnique()) {
       for (std::size_t i = next; i < props.size() && i < next + Window; ++i) {
-        if (std::string_view(props[i]->Name) == name) {
+        const char* candidate = props[i]->Name;  // compared without measuring it first
+        if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0') {
           next = i + 1;
           return props[i];
         }
@@ -380,6 +413,8 @@ private:
     }
     return meta.FindProperty(name);
   }
+
+  [[noreturn]] void Fail(TPos pos, std::string_view message) const { FLexer.Fail(pos, message); }
 
   TToken Next() {
     if (FPending) {
