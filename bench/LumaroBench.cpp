@@ -184,7 +184,7 @@ void SaveToFile(benchmark::State& state, const std::string& path, bool sync) {
 }
 
 // The file system's share of a save without fsync: the bytes of a save of `path` written over a
-// copy of it the way SaveToFile writes them (temporary file, rename), with nothing else to do.
+// copy of it the way SaveToFile writes them (Fileio::WriteWholeFile), with nothing else to do.
 void ReplaceFile(benchmark::State& state, const std::string& path) {
   const std::string target = BenchFiles().Folder + "/replace-lumaro.ini";
   std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing);
@@ -192,7 +192,7 @@ void ReplaceFile(benchmark::State& state, const std::string& path) {
   TNoSyncOps noSync;
   const Fileio::TFileSystemOpsScope scope(noSync);
   const AnsiString file(target);
-  for (auto _ : state) Fileio::ReplaceFileAtomically(file, bytes);
+  for (auto _ : state) Fileio::WriteWholeFile(file, bytes);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
   std::filesystem::remove(target);
 }
