@@ -20,6 +20,7 @@ packages=(
   acl
   attr
   chromium
+  fonts-liberation
   fp-compiler
   fp-units-fcl
   gettext

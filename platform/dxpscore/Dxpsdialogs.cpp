@@ -121,20 +121,6 @@ std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
   return lines;
 }
 
-bool IsInline(TControlKind kind) {
-  switch (kind) {
-    case TControlKind::Button:
-    case TControlKind::Tab:
-    case TControlKind::Item:
-    case TControlKind::Status:
-    case TControlKind::Column:
-    case TControlKind::Cell:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class TTextWindow {
  public:
   explicit TTextWindow(const TDialogView& view) : FView(view) {
@@ -237,6 +223,20 @@ class TTextWindow {
 };
 
 }  // namespace
+
+bool IsInline(TControlKind kind) noexcept {
+  switch (kind) {
+    case TControlKind::Button:
+    case TControlKind::Tab:
+    case TControlKind::Item:
+    case TControlKind::Status:
+    case TControlKind::Column:
+    case TControlKind::Cell:
+      return true;
+    default:
+      return false;
+  }
+}
 
 System::AnsiString TDialogView::Render() const { return TTextWindow(*this).Render(); }
 

@@ -47,6 +47,10 @@ std::span<const TDialogView> Dialogs() noexcept;
 // The window of that name (ASCII case ignored), or nullptr.
 const TDialogView* FindDialog(std::string_view name) noexcept;
 
+// Controls that stand side by side with neighbours of their kind (buttons, tabs, list entries,
+// status panels, table headings and cells); all others take a line of their own.
+bool IsInline(TControlKind kind) noexcept;
+
 const char* KindName(TWindowKind kind) noexcept;
 const char* KindName(TControlKind kind) noexcept;
 

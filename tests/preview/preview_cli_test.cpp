@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,63 @@ TEST(CliApplyArea, AnUnknownAreaOrTwoChoicesAreOneLineAndStatus2) {
     EXPECT_THAT(run.Err, ::testing::StartsWith(c.Err)) << c.Args[3];
     EXPECT_EQ(run.Out, "") << c.Args[3];
   }
+}
+
+// The README's commands for seeing texts in context, taken from the README itself: the first shell
+// block after the heading "## Every text in context".
+std::vector<std::vector<std::string>> ReadmeCommands() {
+  const std::string readme = LumaroTest::ReadBytes(LumaroTest::SourceDir() / "README.md");
+  const std::size_t section = readme.find("\n## Every text in context\n");
+  const std::size_t open = readme.find("```sh\n", section);
+  const std::size_t close = readme.find("```\n", open + 6);
+  if (section == std::string::npos || open == std::string::npos || close == std::string::npos) return {};
+  std::istringstream lines(readme.substr(open + 6, close - open - 6));
+  std::vector<std::vector<std::string>> commands;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> words;  // blanks separate words; double quotes hold blanks
+    std::string word;
+    bool quoted = false, any = false;
+    for (const char c : line) {
+      if (c == '"') {
+        quoted = !quoted;
+        any = true;
+      } else if (c == ' ' && !quoted) {
+        if (any) words.push_back(word);
+        word.clear();
+        any = false;
+      } else {
+        word += c;
+        any = true;
+      }
+    }
+    if (any) words.push_back(word);
+    if (!words.empty()) commands.push_back(words);
+  }
+  return commands;
+}
+
+TEST(Readme, TheCommandsForTextsInContextWorkAsPrinted) {
+  const std::vector<std::vector<std::string>> commands = ReadmeCommands();
+  ASSERT_EQ(commands.size(), 2u);
+  const TScratchDir dir;
+  std::filesystem::create_directories(dir / "examples/translations");
+  std::filesystem::copy_file(LumaroTest::SourceDir() / "examples/translations/de.ini",
+                             dir / "examples/translations/de.ini");
+  for (const std::vector<std::string>& words : commands) {
+    ASSERT_EQ(words.front(), "./build/release/tools/cli/lumaro-ps3");
+    const LumaroTest::TToolRun run = RunTool({words.begin() + 1, words.end()}, dir.Path());
+    EXPECT_EQ(run.Exit, 0) << words[1] << ": " << run.Err;
+    EXPECT_EQ(run.Err, "");
+    if (words[1] == "apply") {
+      EXPECT_LE(WidestLine(run.Out), 80u);
+    }
+  }
+  EXPECT_THAT(RunTool({commands[0].begin() + 1, commands[0].end()}, dir.Path()).Out,
+              HasSubstr("The zoom dialog as the library shows it:"));
+  const std::string page = LumaroTest::ReadBytes(dir / "de.html");
+  EXPECT_THAT(page, HasSubstr("<title>Preview of examples/translations/de.ini</title>"));
+  EXPECT_THAT(LumaroTest::ReadBytes(LumaroTest::SourceDir() / "README.md"), HasSubstr("](docs/preview-de.png)"));
+  EXPECT_TRUE(std::filesystem::exists(LumaroTest::SourceDir() / "docs/preview-de.png"));
 }
 
 }  // namespace

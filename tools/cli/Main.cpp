@@ -32,6 +32,7 @@ constexpr Ps3cli::TAddCommand Commands[] = {
     Ps3commands::CheckCommand,
     Ps3commands::UpdateCommand,
     Ps3commands::ApplyCommand,
+    Ps3commands::PreviewCommand,
     Ps3commands::ConvertCommand,
     Ps3commands::FormCommand,
     Ps3commands::CatalogueCommand,

@@ -235,6 +235,7 @@ class TChecker {
 
   void CountTexts(const Ps3iniscan::TIniScan* scan) {
     FReport.Areas.clear();
+    FReport.States.assign(CatalogueEntries().size(), TTextState::Missing);
     for (const auto& area : CatalogueAreas()) FReport.Areas.push_back({&area, {}});
     std::size_t areaIndex = 0;
     for (const TCatalogueEntry& e : CatalogueEntries()) {
@@ -248,9 +249,11 @@ class TChecker {
         ++area.Missing;
         ++FReport.Total.Missing;
       } else if (line->Value == defaultText) {
+        FReport.States[e.Position - 1] = TTextState::Equal;
         ++area.Equal;
         ++FReport.Total.Equal;
       } else {
+        FReport.States[e.Position - 1] = TTextState::Translated;
         ++area.Translated;
         ++FReport.Total.Translated;
         CompareWithDefault(*line, defaultText);

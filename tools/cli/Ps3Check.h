@@ -33,11 +33,14 @@ struct TAreaCounts {
   TCounts Counts;
 };
 
+enum class TTextState { Translated, Missing, Equal };
+
 struct TCheckReport {
   std::string Path;      // as given, for display
   std::string CodePage;  // as displayed, upper case
   TCounts Total;
   std::vector<TAreaCounts> Areas;
+  std::vector<TTextState> States;  // each text's, by catalogue position - 1
   std::vector<TFinding> Findings;  // by line, file-wide ones first
 };
 

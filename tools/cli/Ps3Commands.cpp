@@ -1,6 +1,7 @@
 #include "Ps3Commands.h"
 
 #include "Dxpsdialogs.h"
+#include "Dxpsres.h"
 #include "Ps3Areas.h"
 #include "FileIO.h"
 #include "LumaroPrintSys3.h"
@@ -9,6 +10,7 @@
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 #include "Ps3IniScan.h"
+#include "Ps3Preview.h"
 #include "Streaming.h"
 
 #include <algorithm>
@@ -313,6 +315,54 @@ Ps3cli::TCommand ApplyCommand(CLI::App& app) {
   return {cmd, [o, dialog, area] {
             return Apply(o->File, Given(dialog, o->Dialog), o->CodePage, Given(area, o->Area), o->All);
           }};
+}
+
+int Preview(const std::string& path, const std::optional<std::string>& outPath, const std::string& codePage) {
+  const Ps3codepage::TCodePage cp(codePage);
+  const std::string content = ReadInput(path);
+  const std::string why = UnreadableEncoding(content);
+  if (!why.empty()) throw EToolError("cannot preview " + Quoted(path) + ": " + why, ExitProblems);
+  const std::vector<AnsiString> defaults = DefaultTexts();
+  const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
+
+  const auto component = NewComponent();
+  component->LoadFromFile(path);
+  component->Connect();
+  std::vector<std::string> shown, english;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    shown.push_back(cp.ToUtf8(Dxpsres::ShownText(e.ResourceString)));
+    english.push_back(cp.ToUtf8(defaults[e.Position - 1]));
+  }
+  const std::string page = Ps3preview::PreviewPage(report, shown, english);
+  if (!outPath) {
+    WriteOut(page);
+    return ExitClean;
+  }
+  Fileio::ReplaceFileAtomically(*outPath, page);
+  std::cout << *outPath << ": " << report.Total.Translated << " translated, " << report.Total.Equal << " left equal, "
+            << report.Total.Missing << " missing, " << report.Findings.size() << " problems\n";
+  return ExitClean;
+}
+
+Ps3cli::TCommand PreviewCommand(CLI::App& app) {
+  struct TOptions {
+    std::string File, Output, CodePage = "windows-1252";
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "preview", "Write one self-contained web page showing every text of FILE in the library's windows");
+  cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
+  CLI::Option* out =
+      cmd->add_option("-o,--output", o->Output, "Write to PAGE (replaced atomically) instead of standard output")
+          ->type_name("PAGE");
+  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  cmd->footer(
+      "The page needs no network and no other file. Opened in a browser, it measures with its font which texts\n"
+      "are wider than their controls, and counts them; #filter=untranslated, #filter=problems and\n"
+      "#filter=overflow after its address show only those texts.\n"
+      "Exit status: 0 written; 1 refused (the component would read nothing of FILE) or PAGE cannot be written;\n"
+      "2 FILE cannot be read or wrong arguments.");
+  return {cmd, [o, out] { return Preview(o->File, Given(out, o->Output), o->CodePage); }};
 }
 
 int Convert(const std::string& from, const std::string& to, const std::string& in,

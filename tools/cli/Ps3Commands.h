@@ -46,6 +46,11 @@ int Update(const std::string& path);
 int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
           const std::optional<std::string>& area = std::nullopt, bool all = false);
 
+// The preview page (see Ps3preview) of the translation file `path`, read in `codePage`, to `outPath`
+// (replaced atomically) or standard output. A file the component would read nothing of:
+// EToolError exit 1.
+int Preview(const std::string& path, const std::optional<std::string>& outPath, const std::string& codePage);
+
 // Re-encodes `in` from one code page to another (a leading byte-order mark is dropped), to
 // `outPath` (replaced atomically) or standard output, only after the whole conversion succeeded.
 // An invalid input sequence or a character the target lacks: EToolError exit 1 giving line, column
@@ -69,6 +74,7 @@ Ps3cli::TCommand TemplateCommand(CLI::App& app);
 Ps3cli::TCommand CheckCommand(CLI::App& app);
 Ps3cli::TCommand UpdateCommand(CLI::App& app);
 Ps3cli::TCommand ApplyCommand(CLI::App& app);
+Ps3cli::TCommand PreviewCommand(CLI::App& app);
 Ps3cli::TCommand ConvertCommand(CLI::App& app);
 Ps3cli::TCommand FormCommand(CLI::App& app);
 Ps3cli::TCommand CatalogueCommand(CLI::App& app);

@@ -1,0 +1,200 @@
+// `lumaro-ps3 preview` pages opened in headless Chromium: what the page's script measured and
+// filtered, read back from the browser's DOM.
+#include "Browser.h"
+#include "LumaroPrintSys3Catalogue.h"
+#include "ToolRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+using LumaroTest::RunTool;
+using LumaroTest::TDom;
+using LumaroTest::TScratchDir;
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// Controls the filter left visible: neither they nor a window or area around them hidden.
+constexpr const char* Visible = "//*[@data-key][not(ancestor-or-self::*[@hidden])]";
+
+struct TCheckTotals {
+  std::string Texts, Translated, Equal, Missing;
+  std::size_t Problems = 0;
+};
+
+TCheckTotals CheckJson(const std::string& ini, const std::filesystem::path& cwd) {
+  const LumaroTest::TToolRun run = RunTool({"check", "--json", ini}, cwd);
+  EXPECT_LE(run.Exit, 1) << run.Err;
+  const std::string total = run.Out.substr(run.Out.find("\"total\""));
+  auto number = [&](const char* name) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(total, m, std::regex("\"" + std::string(name) + "\": ([0-9]+)"))) << name;
+    return m[1].str();
+  };
+  TCheckTotals t{number("texts"), number("translated"), number("equal"), number("missing")};
+  for (std::size_t at = run.Out.find("\"kind\""); at != std::string::npos; at = run.Out.find("\"kind\"", at + 1))
+    ++t.Problems;
+  return t;
+}
+
+void ExpectSummaryOfCheck(const TDom& dom, const TCheckTotals& check) {
+  EXPECT_EQ(dom.One("//dd[@id='n-texts']"), check.Texts);
+  EXPECT_EQ(dom.One("//dd[@id='n-translated']"), check.Translated);
+  EXPECT_EQ(dom.One("//dd[@id='n-equal']"), check.Equal);
+  EXPECT_EQ(dom.One("//dd[@id='n-missing']"), check.Missing);
+  EXPECT_EQ(dom.One("//dd[@id='n-problems']"), std::to_string(check.Problems));
+}
+
+class GermanPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Dir = new TScratchDir;
+    const LumaroTest::TToolRun run = RunTool(
+        {"preview", "examples/translations/de.ini", "-o", (*Dir / "de.html").string()}, LumaroTest::SourceDir());
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    Dom = new TDom(LumaroTest::DumpDom(*Dir / "de.html"));
+  }
+  static void TearDownTestSuite() {
+    delete Dom;
+    delete Dir;
+  }
+  static TScratchDir* Dir;
+  static TDom* Dom;
+};
+TScratchDir* GermanPage::Dir = nullptr;
+TDom* GermanPage::Dom = nullptr;
+
+TEST_F(GermanPage, HoldsEveryKeyOfTheCatalogue) {
+  const std::set<std::string> keys = Dom->Set("//*[@data-key]/@data-key");
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) EXPECT_TRUE(keys.count(std::string(e.IniKey))) << e.IniKey;
+}
+
+TEST_F(GermanPage, ItsSummaryIsCheckJsonsAndItsOverflowCountIsWhatItMarked) {
+  ExpectSummaryOfCheck(*Dom, CheckJson("examples/translations/de.ini", LumaroTest::SourceDir()));
+  EXPECT_EQ(Dom->One("//body/@data-measured"), "yes");
+  EXPECT_EQ(Dom->Count("//*[@data-fixed][not(@data-fit)]"), 0u) << "a fixed-size control left unmeasured";
+  const std::set<std::string> over = Dom->Set("//*[@data-fit='no']/@data-key");
+  EXPECT_EQ(Dom->One("//dd[@id='n-overflow']"), std::to_string(over.size()));
+  EXPECT_FALSE(over.empty()) << "German is longer than English: some caption should not fit";
+  EXPECT_EQ(Dom->Count("//*[@data-fit='no'][not(@data-fixed)]"), 0u) << "a control that sizes itself cannot overflow";
+}
+
+TEST_F(GermanPage, ShowsTheTranslationWithTheEnglishTextAndTheKeyOnHover) {
+  EXPECT_EQ(Dom->One("//div[@data-window='print']/div[@class='cap']/span/@title"),
+            "Key: sdxPrintDialogCaption\nEnglish: Print\nState: translated");
+  EXPECT_EQ(Dom->One("//div[@data-window='print']/div[@class='cap']/span"), "Drucken");
+}
+
+TEST(PreviewScreenshot, TheGermanPageIsDrawn) {
+  const TScratchDir dir;
+  ASSERT_EQ(
+      RunTool({"preview", "examples/translations/de.ini", "-o", (dir / "de.html").string()}, LumaroTest::SourceDir())
+          .Exit,
+      0);
+  const std::filesystem::path png = std::filesystem::path(LUMARO_PREVIEW_SHOTS) / "preview-de.png";
+  std::filesystem::remove(png);
+  LumaroTest::Screenshot(dir / "de.html", png, 1280, 1400);
+  const std::string bytes = LumaroTest::ReadBytes(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 1280);  // IHDR: width, height
+  EXPECT_EQ(be32(20), 1400);
+  EXPECT_GT(bytes.size(), 50'000u) << "a blank page compresses to almost nothing";
+}
+
+// A few texts translated, one of them a caption far too long for its 75-pixel button, one with its
+// accelerator lost, and one message with everything a page must escape, and an unknown key that would end a script.
+constexpr const char* Fixture =
+    "[ExpPrintingSystem3]\n"
+    "sdxBtnOK=OK\n"
+    "sdxBtnCancel=Abbrechen\n"
+    "sdxBtnHelp=&Hilfe zu diesem Dialog und zu allen anderen Fenstern\n"
+    "sdxPrintDialogCaption=Drucken\n"
+    "sdxMenuFile=&Datei\n"
+    "sdxZoomDlgPageWidth=Seitenbreite\n"
+    "sdxOutOfResources=<b>bold</b> && \"double\" 'single' </script><script>document.title='hacked'</script>\n"
+    "</script><b>unknown</b>=x\n";
+
+class FixturePage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Dir = new TScratchDir;
+    LumaroTest::WriteBytes(*Dir / "fixture.ini", Fixture);
+    const LumaroTest::TToolRun run = RunTool({"preview", "fixture.ini", "-o", "fixture.html"}, Dir->Path());
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+  }
+  static void TearDownTestSuite() { delete Dir; }
+  static TDom Page(const std::string& fragment = "") {
+    return TDom(LumaroTest::DumpDom(*Dir / "fixture.html", fragment));
+  }
+  static TScratchDir* Dir;
+};
+TScratchDir* FixturePage::Dir = nullptr;
+
+TEST_F(FixturePage, OnlyTheLongCaptionIsMarkedAsNotFitting) {
+  const TDom dom = Page();
+  EXPECT_EQ(dom.One("//body/@data-measured"), "yes");
+  EXPECT_EQ(dom.Set("//*[@data-fit='no']/@data-key"), std::set<std::string>{"sdxBtnHelp"});
+  EXPECT_EQ(dom.One("//dd[@id='n-overflow']"), "1");
+  EXPECT_GT(dom.Count("//*[@data-key='sdxBtnHelp'][@data-fit='no']"), 0u);
+  EXPECT_EQ(dom.Count("//*[@data-key='sdxBtnHelp'][@data-fit='yes']"), 0u);
+  ExpectSummaryOfCheck(dom, CheckJson("fixture.ini", Dir->Path()));
+}
+
+TEST_F(FixturePage, EachFilterShowsWhatItSays) {
+  {
+    const TDom dom = Page("#filter=overflow");
+    EXPECT_EQ(dom.One("//body/@data-filter"), "overflow");
+    EXPECT_EQ(dom.Set(std::string(Visible) + "/@data-key"), std::set<std::string>{"sdxBtnHelp"});
+    EXPECT_EQ(dom.One("//dd[@id='n-shown']"), "1");
+  }
+  {
+    const TDom dom = Page("#filter=untranslated");
+    const std::set<std::string> keys = dom.Set(std::string(Visible) + "/@data-key");
+    EXPECT_EQ(keys.size(), Lumaroprintsys3::CatalogueSize - 6);  // all but the six translated
+    EXPECT_THAT(dom.Strings(std::string(Visible) + "/@data-state"), Each(Not("translated")));
+    for (const char* translated : {"sdxBtnCancel", "sdxPrintDialogCaption", "sdxBtnHelp", "sdxOutOfResources"})
+      EXPECT_FALSE(keys.count(translated)) << translated;
+    EXPECT_TRUE(keys.count("sdxBtnOK"));  // left equal to the English
+  }
+  {
+    const TDom dom = Page("#filter=problems");
+    const std::set<std::string> keys = dom.Set(std::string(Visible) + "/@data-key");
+    EXPECT_TRUE(keys.count("sdxZoomDlgPageWidth")) << "its accelerator mark went missing";
+    EXPECT_EQ(dom.Count(std::string(Visible) + "[not(@data-problem)]"), 0u);
+    EXPECT_THAT(dom.Strings("//*[@data-key='sdxZoomDlgPageWidth']/@title"),
+                Each(::testing::HasSubstr("accelerator marks '&' differ")));
+  }
+  {
+    const TDom dom = Page("#filter=all");
+    EXPECT_EQ(dom.Count(std::string("//*[@data-key][ancestor-or-self::*[@hidden]]")), 0u);
+  }
+}
+
+TEST_F(FixturePage, MarkupAndScriptFromTheFileShowAsText) {
+  const TDom dom = Page();
+  EXPECT_EQ(dom.One("//title"), "Preview of fixture.ini");
+  const std::vector<std::string> shown = dom.Strings("//*[@data-key='sdxOutOfResources']");
+  ASSERT_THAT(shown, Not(IsEmpty()));
+  EXPECT_THAT(shown, Each(std::string("<b>bold</b> & \"double\" 'single' </script><script>document.title='hacked'"
+                                      "</script>")));
+  EXPECT_EQ(dom.Count("//*[@data-key='sdxOutOfResources']//b"), 0u);
+  EXPECT_EQ(dom.Count("//body//script"), 2u) << "only the page's own report and script";
+  // The unknown key reaches the page through check's report, embedded as JSON, and its list.
+  EXPECT_THAT(dom.Strings("//ul[@id='loose']/li"),
+              Contains(::testing::HasSubstr("unknown key </script><b>unknown</b>")));
+  EXPECT_EQ(dom.Count("//ul[@id='loose']//b"), 0u);
+  EXPECT_EQ(dom.One("//body/@data-measured"), "yes") << "the page's script stopped";
+}
+
+}  // namespace
