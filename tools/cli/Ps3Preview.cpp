@@ -1,7 +1,7 @@
 #include "Ps3Preview.h"
 
-#include "LumaroPrintSys3Catalogue.h"
 #include "Dxpsdialogs.h"
+#include "LumaroPrintSys3Catalogue.h"
 #include "Ps3Areas.h"
 #include "SysUtils.h"
 
