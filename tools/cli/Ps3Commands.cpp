@@ -338,7 +338,7 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
     WriteOut(page);
     return ExitClean;
   }
-  Fileio::ReplaceFileAtomically(*outPath, page);
+  Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, page); });
   std::cout << *outPath << ": " << report.Total.Translated << " translated, " << report.Total.Equal << " left equal, "
             << report.Total.Missing << " missing, " << report.Findings.size() << " problems\n";
   return ExitClean;
