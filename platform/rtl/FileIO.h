@@ -118,7 +118,8 @@ struct TSaveReport {
 // Throws Classes::EFCreateError naming the path (and the link target, when different), the step
 // and the OS reason, and saying what the file holds:
 //   - any failure before the rename (Created, Replaced) or before the first byte is overwritten
-//     (InPlace) leaves the old file, or its absence, untouched and no temporary file behind;
+//     (InPlace) leaves the old file, or its absence, untouched and no temporary file behind; the
+//     message ends "the file was not changed" ("no file was made");
 //   - a failure after the first byte is overwritten (a write, the truncation or the fsync of
 //     InPlace) writes the old content back, truncates and fsyncs; the message ends "the old
 //     content was written back", or, if that fails too (or the file could not be read), says
@@ -126,7 +127,9 @@ struct TSaveReport {
 //   - after the rename, the folder's fsync failing (or, where the folder cannot be opened, the
 //     file system's sync) leaves the new content in place, but not known to survive a crash; the
 //     message says so. EINVAL there (a file system that cannot sync folders) counts as success.
-// A failing close after the data's fsync loses nothing and is not reported.
+// A folder that cannot be opened for its sync (one the caller may write but not read) is no
+// failure: syncing its file system (syncfs) makes the rename durable instead. A failing close
+// after the data's fsync loses nothing and is not reported either.
 TSaveReport WriteWholeFile(const System::AnsiString& path, std::string_view bytes);
 
 // Collects the report of every WriteWholeFile on this thread while it lives, for a caller whose
