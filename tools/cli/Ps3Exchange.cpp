@@ -326,7 +326,7 @@ int Import(const TImportArgs& args) {
   std::ostream& messages = Messages(args.Output);
   for (const TFinding& f : result.Findings) messages << Ps3check::FormatFinding(args.Input, f);
   if (args.Output) {
-    document.UpdateFile();
+    Ps3commands::Saving(*args.Output, [&] { document.UpdateFile(); });
   } else {
     Classes::TStringList lines;
     document.GetStrings(lines);
