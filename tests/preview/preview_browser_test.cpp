@@ -64,6 +64,7 @@ class GermanPage : public ::testing::Test {
     delete Dom;
     delete Dir;
   }
+  void SetUp() override { ASSERT_NE(Dom, nullptr) << "the page for de.ini was not made"; }
   static TScratchDir* Dir;
   static TDom* Dom;
 };
