@@ -157,4 +157,26 @@ TEST(Readme, TheCommandsForTextsInContextWorkAsPrinted) {
   EXPECT_TRUE(std::filesystem::exists(LumaroTest::SourceDir() / "docs/preview-de.png"));
 }
 
+TEST(CliCheckFit, NamesTheCaptionTooWideForItsButtonWithItsLineAndNothingElse) {
+  const TScratchDir dir;
+  LumaroTest::WriteBytes(dir / "fit.ini",
+                         "[ExpPrintingSystem3]\n"
+                         "sdxBtnCancel=Abbrechen\n"
+                         "sdxBtnHelp=&Hilfe zu diesem Dialog und zu allen anderen Fenstern\n"
+                         "sdxMenuFileDesign=&Entwerfen eines Berichts mit einem sehr langen Menuetext...\n");
+  const LumaroTest::TToolRun plain = RunTool({"check", "fit.ini"}, dir.Path());
+  EXPECT_EQ(plain.Exit, 0) << plain.Out;
+  const LumaroTest::TToolRun fit = RunTool({"check", "--fit", "fit.ini"}, dir.Path());
+  EXPECT_EQ(fit.Exit, 1);
+  EXPECT_THAT(fit.Out, HasSubstr("fit.ini:3: sdxBtnHelp: about "));
+  EXPECT_THAT(fit.Out, HasSubstr("px of its button in the "));
+  EXPECT_THAT(fit.Out, ::testing::EndsWith("fit.ini: 1 problem\n"));  // a menu sizes itself to its text
+
+  const LumaroTest::TToolRun english = RunTool({"template", "-o", "en.ini"}, dir.Path());
+  ASSERT_EQ(english.Exit, 0) << english.Err;
+  const LumaroTest::TToolRun clean = RunTool({"check", "--fit", "--json", "en.ini"}, dir.Path());
+  EXPECT_EQ(clean.Exit, 0) << clean.Out;
+  EXPECT_THAT(clean.Out, ::testing::Not(HasSubstr("too-wide")));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"
+#include "Ps3Fit.h"
 #include "Ps3IniScan.h"
 #include "Ps3Preview.h"
 #include "Streaming.h"
@@ -189,11 +190,17 @@ Ps3cli::TCommand TemplateCommand(CLI::App& app) {
   return {cmd, [o, out] { return Template(Given(out, o->Out), o->Force); }};
 }
 
-int Check(const std::string& path, bool json, const std::string& codePage) {
+int Check(const std::string& path, bool json, const std::string& codePage, bool fit) {
   const Ps3codepage::TCodePage cp(codePage);
   const std::string content = ReadInput(path);
   const std::vector<AnsiString> defaults = DefaultTexts();
-  const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
+  Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
+  if (fit) {
+    const std::vector<Ps3check::TFinding> wide = Ps3fit::TooWide(content, cp);
+    report.Findings.insert(report.Findings.end(), wide.begin(), wide.end());
+    std::stable_sort(report.Findings.begin(), report.Findings.end(),
+                     [](const Ps3check::TFinding& a, const Ps3check::TFinding& b) { return a.Line < b.Line; });
+  }
   WriteOut(json ? Ps3check::FormatJson(report) : Ps3check::FormatText(report));
   return report.Findings.empty() ? ExitClean : ExitProblems;
 }
@@ -201,13 +208,14 @@ int Check(const std::string& path, bool json, const std::string& codePage) {
 Ps3cli::TCommand CheckCommand(CLI::App& app) {
   struct TOptions {
     std::string File, CodePage = "windows-1252";
-    bool Json = false;
+    bool Json = false, Fit = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
       "check", "Read FILE as the component reads it: statistics per catalogue area, then every problem with its line");
   cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
   cmd->add_flag("--json", o->Json, "Print the findings as JSON");
+  cmd->add_flag("--fit", o->Fit, "Also report translations estimated too wide for their controls");
   Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "Findings name line and key: unknown keys (with the nearest catalogue key), keys differing only in letter\n"
@@ -215,7 +223,7 @@ Ps3cli::TCommand CheckCommand(CLI::App& app) {
       "default, white space at the ends, lines that mean nothing, byte-order marks, UTF-16, UTF-8 in an 8-bit\n"
       "file, bytes the code page does not define, a missing section or catalogue keys in another section.\n"
       "Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or wrong arguments.");
-  return {cmd, [o] { return Check(o->File, o->Json, o->CodePage); }};
+  return {cmd, [o] { return Check(o->File, o->Json, o->CodePage, o->Fit); }};
 }
 
 int Update(const std::string& path) {

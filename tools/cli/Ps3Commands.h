@@ -32,7 +32,8 @@ int Template(const std::optional<std::string>& outPath, bool force);
 
 // Statistics and findings (see Ps3check) as text or JSON; 0 without findings, else 1. A file
 // that cannot be read or is no text file: EToolError exit 2.
-int Check(const std::string& path, bool json, const std::string& codePage);
+// With `fit`, also the texts Ps3fit estimates too wide for their controls.
+int Check(const std::string& path, bool json, const std::string& codePage, bool fit = false);
 
 // LoadFromFile then SaveToFile of one component, and a one-line summary of the keys added.
 // Refuses (EToolError exit 1, the file untouched) a UTF-16 file or one with a byte-order mark,

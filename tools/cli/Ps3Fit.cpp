@@ -1,0 +1,100 @@
+#include "Ps3Fit.h"
+
+#include "Dxpsdialogs.h"
+#include "LumaroPrintSys3Catalogue.h"
+#include "Ps3IniScan.h"
+
+#include <map>
+#include <string>
+
+namespace Ps3fit {
+
+namespace {
+
+// Average advances at 8-point Tahoma, in pixels: enough to tell "fits easily" from "far too wide".
+int Advance(char32_t c) {
+  if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' || c == '!' || c == '\'' || c == '|' || c == 'i' ||
+      c == 'j' || c == 'l' || c == 'f' || c == 't' || c == 'I' || c == 'r' || c == '(' || c == ')')
+    return 3;
+  if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@' || c == '%') return 9;
+  if ((c >= 'A' && c <= 'Z') || c >= 0xC0) return 7;
+  return 6;
+}
+
+// What a control's frame, box or padding takes from its width.
+int Chrome(Dxpsdialogs::TControlKind kind) {
+  using K = Dxpsdialogs::TControlKind;
+  switch (kind) {
+    case K::Button:
+      return 10;
+    case K::Check:
+    case K::Radio:
+      return 17;
+    case K::Tab:
+    case K::Status:
+      return 12;
+    case K::Item:
+    case K::Column:
+    case K::Cell:
+    case K::Property:
+      return 8;
+    case K::Group:
+      return 6;
+    default:
+      return 0;
+  }
+}
+
+struct TRoom {
+  int Pixels = 0;
+  const Dxpsdialogs::TControl* Control = nullptr;
+  const Dxpsdialogs::TDialogView* Window = nullptr;
+};
+
+}  // namespace
+
+int EstimatedWidth(std::string_view utf8) {
+  const std::string shown = Dxpsdialogs::StripAccelerator(utf8).str();
+  int width = 0;
+  for (std::size_t i = 0; i < shown.size();) {
+    const auto lead = static_cast<unsigned char>(shown[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    width += Advance(length == 1 ? static_cast<char32_t>(lead) : 0xC0);
+    i += length;
+  }
+  return width;
+}
+
+std::vector<Ps3check::TFinding> TooWide(std::string_view content, const Ps3codepage::TCodePage& codePage) {
+  std::map<const System::TResStringRec*, TRoom> rooms;  // the narrowest fixed-size place of each text
+  for (const Dxpsdialogs::TDialogView& v : Dxpsdialogs::Dialogs())
+    for (const Dxpsdialogs::TControl& c : v.Controls) {
+      if (c.Width <= 0) continue;
+      TRoom& room = rooms[c.Text];
+      const int pixels = c.Width - Chrome(c.Kind);
+      if (!room.Control || pixels < room.Pixels) room = {pixels, &c, &v};
+    }
+
+  std::vector<Ps3check::TFinding> findings;
+  const Ps3iniscan::TIniScan scan(content);
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) {
+    const auto room = rooms.find(e.ResourceString);
+    if (room == rooms.end()) continue;
+    const Ps3iniscan::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey);
+    if (!line) continue;
+    const int width = EstimatedWidth(codePage.ToUtf8(line->Value));
+    if (width <= room->second.Pixels) continue;
+    const std::string key(e.IniKey);
+    findings.push_back({line->Number,
+                        key,
+                        "too-wide",
+                        key + ": about " + std::to_string(width) + " px wide, more than the " +
+                            std::to_string(room->second.Pixels) + " px of its " +
+                            Dxpsdialogs::KindName(room->second.Control->Kind) + " in the " + room->second.Window->Name +
+                            " window (lumaro-ps3 preview measures it exactly)",
+                        {}});
+  }
+  return findings;
+}
+
+}  // namespace Ps3fit

@@ -1,0 +1,21 @@
+// `lumaro-ps3 check --fit`: translations that look too wide for a control that shows them, by a
+// simple estimate of each character's width at the host's standard font. The preview page, which
+// the browser lays out with a real font, is the judge; this is the quick look from a terminal.
+#pragma once
+
+#include "Ps3Check.h"
+#include "Ps3CodePage.h"
+
+#include <string_view>
+#include <vector>
+
+namespace Ps3fit {
+
+// The estimated width of `utf8`, as shown (accelerator marks dropped), in pixels.
+int EstimatedWidth(std::string_view utf8);
+
+// One finding (kind "too-wide") per translated text of `content` whose estimate exceeds the room
+// of the narrowest fixed-size control showing it, with the text's line and key.
+std::vector<Ps3check::TFinding> TooWide(std::string_view content, const Ps3codepage::TCodePage& codePage);
+
+}  // namespace Ps3fit
