@@ -219,9 +219,7 @@ public:
     const char c = Peek();
     const std::size_t start = FAt;
     if (IsIdentStart(c)) {
-      std::size_t end = FAt + 1;
-      while (end < FText.size() && IsIdentChar(FText[end])) ++end;
-      FAt = end;
+      FAt = IdentRunEnd(FAt + 1);
       t.Kind = TTokenKind::Ident;
       t.Text = FText.substr(start, FAt - start);
     } else if (IsDigit(c) || ((c == '-' || c == '+') && IsDigit(PeekAt(1)))) {
@@ -294,6 +292,28 @@ private:
       SkipBlanks();
       if (AtEnd() || (Peek() != '\'' && Peek() != '#')) Fail({FAt}, "expected a string after '+'");
     }
+  }
+
+  // The end of the identifier characters from `from`. Property names run to dozens of bytes, so
+  // SSE2 looks at sixteen at a time: letters are the bytes whose value with bit 5 set lies in
+  // 'a'..'z', found, like the digits, by a signed compare after a shift of the range to -128.
+  std::size_t IdentRunEnd(std::size_t from) const noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i caseBit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+    const __m128i toLetters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26)), digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
+    for (; from + 16 <= FText.size(); from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FText.data() + from));
+      const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), toLetters), letters);
+      const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, toDigits), digits);
+      const __m128i ident = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, underscore));
+      const auto other = static_cast<unsigned>(~_mm_movemask_epi8(ident)) & 0xFFFFu;
+      if (other) return from + static_cast<std::size_t>(std::countr_zero(other));
+    }
+#endif
+    while (from < FText.size() && IsIdentChar(FText[from])) ++from;
+    return from;
   }
 
   // The end of the bytes from `from` that a quoted part takes as they are: the next quote, CR or
