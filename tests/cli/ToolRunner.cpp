@@ -19,31 +19,6 @@ namespace LumaroTest {
 std::filesystem::path SourceDir() { return LUMARO_SOURCE_DIR; }
 std::filesystem::path CliData() { return SourceDir() / "tests" / "data" / "cli"; }
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-TScratchDir::TScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lumaro-cli-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-  FPath = pattern;
-}
-
-TScratchDir::~TScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
-
 TToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
   std::vector<std::string> command{LUMARO_PS3_TOOL};
   command.insert(command.end(), args.begin(), args.end());

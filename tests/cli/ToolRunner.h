@@ -2,6 +2,8 @@
 // output and standard error caught apart.
 #pragma once
 
+#include "ScratchDir.h"  // the runs' scratch folders and file bytes, for the tests that use these
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,22 +25,5 @@ TToolRun RunProgram(const std::vector<std::string>& command, const std::filesyst
 // tests/data/cli of the source tree.
 std::filesystem::path CliData();
 std::filesystem::path SourceDir();
-
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-
-// A fresh empty folder, removed with everything in it when the object goes.
-class TScratchDir {
- public:
-  TScratchDir();
-  ~TScratchDir();
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-  const std::filesystem::path& Path() const noexcept { return FPath; }
-  std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
-
- private:
-  std::filesystem::path FPath;
-};
 
 }  // namespace LumaroTest

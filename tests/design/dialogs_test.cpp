@@ -3,7 +3,7 @@
 #include "Dialogs.h"
 
 #include "ScriptedPresenter.h"
-#include "TempFolder.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ protected:
   DialogTest() { Folder.Write("existing.ini", "old"); }
   TScriptedPresenter Presenter;
   TDialogPresenterScope Scope{Presenter};
-  LumaroTest::TTempFolder Folder;
+  LumaroTest::TScratchDir Folder;
 };
 
 struct TRuleCase {
@@ -75,7 +75,7 @@ TEST_P(DialogRuleTest, AcceptsOrAsksAgain) {
   Presenter.Cancel();
 
   EXPECT_EQ(dialog->Execute(), c.Accepted);
-  EXPECT_EQ(dialog->FileName(), c.Accepted ? Folder / c.Typed : "unchanged");
+  EXPECT_EQ(dialog->FileName(), c.Accepted ? Folder.File(c.Typed) : "unchanged");
   EXPECT_EQ(Presenter.Shown.size(), c.Accepted ? 1u : 2u);
   if (c.Complaint) {
     ASSERT_EQ(Presenter.Messages.size(), 1u);
@@ -121,7 +121,7 @@ TEST_P(DialogExtensionTest, DefaultExtensionGoesOnlyOnANameWithoutOne) {
   dialog.SetInitialDir(Folder.Path().string());
   Presenter.TypeName(GetParam().Typed);
   ASSERT_TRUE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName(), Folder / GetParam().Chosen);
+  EXPECT_EQ(dialog.FileName(), Folder.File(GetParam().Chosen));
   EXPECT_EQ(dialog.Options().Contains(ofExtensionDifferent), GetParam().Different);
 }
 
@@ -142,9 +142,9 @@ TEST_F(DialogTest, NamesAreTakenRelativeToTheFolderAndAFolderNameOpensIt) {
   ASSERT_EQ(Presenter.Shown.size(), 2u);
   EXPECT_EQ(Presenter.Shown[0].Folder, Folder.Path().string());
   EXPECT_THAT(Presenter.Shown[0].Listed, ElementsAre("existing.ini"));
-  EXPECT_EQ(Presenter.Shown[1].Folder, Folder / "sub");
+  EXPECT_EQ(Presenter.Shown[1].Folder, Folder.File("sub"));
   EXPECT_THAT(Presenter.Shown[1].Listed, ElementsAre("inner.ini"));
-  EXPECT_EQ(dialog.FileName(), Folder / "sub/inner.ini");
+  EXPECT_EQ(dialog.FileName(), Folder.File("sub/inner.ini"));
 }
 
 TEST_F(DialogTest, FilterChoiceOutsideTheEntriesIsRefused) {
@@ -166,7 +166,7 @@ TEST_F(DialogTest, ScriptedAnswersOfTheWrongSortThrow) {
   EXPECT_THROW(dialog.Execute(), Sysutils::Exception);
   TSaveDialog save(nullptr);
   save.SetOptions({ofOverwritePrompt});
-  Presenter.TypeName(Folder / "existing.ini").TypeName("x");
+  Presenter.TypeName(Folder.File("existing.ini")).TypeName("x");
   EXPECT_THROW(save.Execute(), Sysutils::Exception);
 }
 
@@ -183,7 +183,7 @@ TEST(DialogWithoutPresenter, ExecuteThrows) {
 }
 
 TEST(TerminalPresenter, ShowsTheDialogAndReadsNamesFilterSwitchesAndAnswers) {
-  LumaroTest::TTempFolder folder;
+  LumaroTest::TScratchDir folder;
   folder.Write("a.ini", "");
   folder.Write("b.lng", "");
   std::istringstream in(":2\na\ny\n");
@@ -197,7 +197,7 @@ TEST(TerminalPresenter, ShowsTheDialogAndReadsNamesFilterSwitchesAndAnswers) {
   dialog.SetOptions({ofOverwritePrompt});
   dialog.SetInitialDir(folder.Path().string());
   ASSERT_TRUE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName(), folder / "a.ini");
+  EXPECT_EQ(dialog.FileName(), folder.File("a.ini"));
 
   const std::string text = out.str();
   const std::string first = text.substr(0, text.find("[Save it]", 1));
@@ -206,7 +206,7 @@ TEST(TerminalPresenter, ShowsTheDialogAndReadsNamesFilterSwitchesAndAnswers) {
   EXPECT_THAT(first, HasSubstr("  * :1 INI Files (*.ini)\n    :2 LNG Files (*.lng)\n  a.ini\n"));
   EXPECT_THAT(second, HasSubstr("    :1 INI Files (*.ini)\n  * :2 LNG Files (*.lng)\n  b.lng\n"));
   EXPECT_THAT(second, ::testing::Not(HasSubstr("a.ini\n")));
-  EXPECT_THAT(second, HasSubstr("\"" + folder / "a.ini" + "\" already exists. Replace it? (y/n) "));
+  EXPECT_THAT(second, HasSubstr("\"" + folder.File("a.ini") + "\" already exists. Replace it? (y/n) "));
 }
 
 TEST(TerminalPresenter, EndOfInputOrAnEmptyLineCancels) {

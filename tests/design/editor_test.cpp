@@ -10,7 +10,7 @@
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "ScriptedPresenter.h"
-#include "TempFolder.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ protected:
   std::unique_ptr<Lumarops3_editor::TLumaroPS3_Editor> Editor;
   TWatchingPresenter Presenter{Designer};
   Dialogs::TDialogPresenterScope PresenterScope{Presenter};
-  LumaroTest::TTempFolder Folder;
+  LumaroTest::TScratchDir Folder;
 };
 
 TEST_F(EditorTest, HasTwoVerbsAndEmptyCaptionsElsewhere) {
@@ -135,7 +135,7 @@ TEST_F(EditorTest, PartialFileChangesOnlyItsKeys) {
   std::vector<std::string> expected = Texts();
   expected[0] = "Zuerst";
   expected[700] = "Mitte";
-  Presenter.TypeName(Folder / "partial.ini");
+  Presenter.TypeName(Folder.File("partial.ini"));
   Editor->ExecuteVerb(0);
   EXPECT_EQ(Texts(), expected);
   EXPECT_FALSE(Component->Connected());
@@ -144,7 +144,7 @@ TEST_F(EditorTest, PartialFileChangesOnlyItsKeys) {
 
 TEST_F(EditorTest, LoadAsksAgainForANameThatIsNoFile) {
   const std::vector<std::string> before = Texts();
-  Presenter.TypeName(Folder / "missing.ini").TypeName(Folder / "nofolder/x.ini").Cancel();
+  Presenter.TypeName(Folder.File("missing.ini")).TypeName(Folder.File("nofolder/x.ini")).Cancel();
   Editor->ExecuteVerb(0);
   EXPECT_EQ(Presenter.Shown.size(), 3u);
   ASSERT_EQ(Presenter.Messages.size(), 2u);
@@ -156,18 +156,18 @@ TEST_F(EditorTest, LoadAsksAgainForANameThatIsNoFile) {
 TEST_F(EditorTest, SaveOverAnExistingFileAsksFirstAndKeepsItsOtherSections) {
   Folder.Write("shared.ini", "[Other]\nkeep=1\n");
   Component->BtnOK = "Jawohl";
-  Presenter.TypeName(Folder / "shared.ini").Answer(true);
+  Presenter.TypeName(Folder.File("shared.ini")).Answer(true);
   Editor->ExecuteVerb(1);
   ASSERT_EQ(Presenter.Questions.size(), 1u);
-  EXPECT_THAT(Presenter.Questions[0].str(), HasSubstr(Folder / "shared.ini"));
-  Inifiles::TMemIniFile saved(Folder / "shared.ini");
+  EXPECT_THAT(Presenter.Questions[0].str(), HasSubstr(Folder.File("shared.ini")));
+  Inifiles::TMemIniFile saved(Folder.File("shared.ini"));
   EXPECT_EQ(saved.ReadString("Other", "keep", "?"), "1");
   EXPECT_EQ(saved.ReadString(Lumaroprintsys3::IniSection, "sdxBtnOK", "?"), "Jawohl");
 }
 
 TEST_F(EditorTest, DeclinedOverwriteLeavesTheFileAndAsksForAnotherName) {
   Folder.Write("shared.ini", "[Other]\nkeep=1\n");
-  Presenter.TypeName(Folder / "shared.ini").Answer(false).Cancel();
+  Presenter.TypeName(Folder.File("shared.ini")).Answer(false).Cancel();
   Editor->ExecuteVerb(1);
   EXPECT_EQ(Presenter.Questions.size(), 1u);
   EXPECT_EQ(Presenter.Shown.size(), 2u);
@@ -176,13 +176,13 @@ TEST_F(EditorTest, DeclinedOverwriteLeavesTheFileAndAsksForAnotherName) {
 
 TEST_F(EditorTest, TypedNameWithoutExtensionGetsIni) {
   Component->BtnOK = "Saved";
-  Presenter.TypeName(Folder / "strings");
+  Presenter.TypeName(Folder.File("strings"));
   Editor->ExecuteVerb(1);
-  EXPECT_TRUE(std::filesystem::exists(Folder / "strings.ini"));
-  EXPECT_FALSE(std::filesystem::exists(Folder / "strings"));
+  EXPECT_TRUE(std::filesystem::exists(Folder.File("strings.ini")));
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("strings")));
 
   Component->BtnOK = "Overwritten";
-  Presenter.TypeName(Folder / "strings");
+  Presenter.TypeName(Folder.File("strings"));
   Editor->ExecuteVerb(0);
   EXPECT_EQ(Component->BtnOK, "Saved");
 }
@@ -218,7 +218,7 @@ TEST_F(EditorTest, LoadedTextsReachThePrintingLibraryOnlyAtConnect) {
   const auto& entry = CatalogueEntries()[0];
   const std::string original = Dxpsres::ShownText(entry.ResourceString).str();
   Folder.Write("de.ini", "[ExpPrintingSystem3]\n" + IniLine(0, "Neu"));
-  Presenter.TypeName(Folder / "de.ini");
+  Presenter.TypeName(Folder.File("de.ini"));
   Editor->ExecuteVerb(0);
   EXPECT_EQ(Component->*entry.Text, "Neu");
   EXPECT_EQ(Dxpsres::ShownText(entry.ResourceString), original);
@@ -232,7 +232,7 @@ TEST_F(EditorTest, DialogFailurePassesThroughAndLeavesNothingBehind) {
   EXPECT_THROW(Editor->ExecuteVerb(0), Sysutils::Exception);
   EXPECT_EQ(Texts(), before);
   Folder.Write("after.ini", "[ExpPrintingSystem3]\n" + IniLine(3, "danach"));
-  Presenter.TypeName(Folder / "after.ini");
+  Presenter.TypeName(Folder.File("after.ini"));
   Editor->ExecuteVerb(0);  // the next verb starts afresh
   EXPECT_EQ(Component->*CatalogueEntries()[3].Text, "danach");
 }

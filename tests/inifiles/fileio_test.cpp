@@ -1,7 +1,7 @@
 #include "FileIO.h"
 
 #include "FaultyOps.h"
-#include "TempDir.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +18,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+using LumaroTest::TScratchDir;
+using LumaroTest::ReadBytes;
+using LumaroTest::WriteBytes;
 using Fileio::ReadWholeFile;
 using Fileio::WriteWholeFile;
 using testing::HasSubstr;
@@ -67,7 +70,7 @@ class UmaskScope {
 };
 
 TEST(ReadWholeFile, ReturnsEveryByteAndTellsAbsenceApart) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("all.bin");
   const std::string bytes = AllBytes() + AllBytes();
   WriteBytes(path, bytes);
@@ -83,7 +86,7 @@ TEST(ReadWholeFile, ReturnsEveryByteAndTellsAbsenceApart) {
 }
 
 TEST(ReadWholeFile, ResumesShortAndInterruptedReads) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.bin");
   WriteBytes(path, AllBytes());
   TFaultyOps ops;
@@ -97,7 +100,7 @@ TEST(ReadWholeFile, ResumesShortAndInterruptedReads) {
 }
 
 TEST(ReadWholeFile, DirectoryIsAnOpenErrorNamingThePath) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("folder.ini");
   fs::create_directory(path);
   const std::string msg = MessageOf<Classes::EFOpenError>([&] { (void)ReadWholeFile(path.c_str()); });
@@ -106,7 +109,7 @@ TEST(ReadWholeFile, DirectoryIsAnOpenErrorNamingThePath) {
 }
 
 TEST(ReadWholeFile, ReadErrorIsAnOpenErrorWithTheReason) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "[a]\r\nb=c\r\n");
   TFaultyOps ops;
@@ -120,7 +123,7 @@ TEST(ReadWholeFile, ReadErrorIsAnOpenErrorWithTheReason) {
 }
 
 TEST(ReadWholeFile, UnreadableFileIsAnOpenError) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("secret.ini");
   WriteBytes(path, "x");
   TFaultyOps ops;  // the open refused as a mode of 0000 refuses an ordinary user
@@ -147,7 +150,7 @@ void PrintTo(const TNoFileCase& c, std::ostream* os) { *os << c.Name; }
 class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {};
 
 TEST_P(PathNamingNoFile, IsAbsentForReadFileIfPresentAndAnOpenErrorWithItsReasonOtherwise) {
-  TTempDir dir;
+  TScratchDir dir;
   fs::create_directory(dir.Path() / "folder");
   WriteBytes(dir.File("folder/inside.ini"), "[S]\r\nk=v\r\n");
   WriteBytes(dir.File("plain"), "plain");
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathNamingNoFile,
                          [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(WriteWholeFile, WritesNewFileWithUmaskedModeAndLeavesNothingElse) {
-  TTempDir dir;
+  TScratchDir dir;
   UmaskScope mask(027);
   const std::string path = dir.File("new.ini");
   WriteWholeFile(path.c_str(), AllBytes());
@@ -183,7 +186,7 @@ TEST(WriteWholeFile, WritesNewFileWithUmaskedModeAndLeavesNothingElse) {
 class KeepsPermissionBits : public testing::TestWithParam<mode_t> {};
 
 TEST_P(KeepsPermissionBits, OfTheReplacedFile) {
-  TTempDir dir;
+  TScratchDir dir;
   UmaskScope mask(077);  // must not leak into the replacement
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KeepsPermissionBits, testing::Values(0600, 0644,
 
 TEST(WriteWholeFile, KeepsTheOwnerWhereItMay) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   ASSERT_EQ(::chown(path.c_str(), 4242, 4343), 0);
@@ -209,7 +212,7 @@ TEST(WriteWholeFile, KeepsTheOwnerWhereItMay) {
 }
 
 TEST(WriteWholeFile, ReplacesTheEndOfALinkChainAndKeepsTheLinks) {
-  TTempDir dir;
+  TScratchDir dir;
   fs::create_directory(dir.Path() / "real");
   fs::create_directory(dir.Path() / "links");
   const std::string target = dir.File("real/settings.ini");
@@ -228,12 +231,12 @@ TEST(WriteWholeFile, ReplacesTheEndOfALinkChainAndKeepsTheLinks) {
   EXPECT_EQ(fs::read_symlink(dir.Path() / "links/b"), "a");
   EXPECT_EQ(fs::read_symlink(dir.Path() / "abs"), dir.Path() / "links/b");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"abs", "links", "real"}));
-  EXPECT_EQ(TTempDir::EntriesOf(dir.Path() / "real"), std::vector<std::string>{"settings.ini"});
-  EXPECT_EQ(TTempDir::EntriesOf(dir.Path() / "links"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(TScratchDir::EntriesOf(dir.Path() / "real"), std::vector<std::string>{"settings.ini"});
+  EXPECT_EQ(TScratchDir::EntriesOf(dir.Path() / "links"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(WriteWholeFile, PathWithoutFolderUsesTheWorkingDirectory) {
-  TTempDir dir;
+  TScratchDir dir;
   const fs::path previous = fs::current_path();
   fs::current_path(dir.Path());
   WriteBytes(dir.File("here.ini"), "old");
@@ -246,7 +249,7 @@ TEST(WriteWholeFile, PathWithoutFolderUsesTheWorkingDirectory) {
 }
 
 TEST(WriteWholeFile, DanglingLinkCreatesTheFileItNames) {
-  TTempDir dir;
+  TScratchDir dir;
   fs::create_symlink("made.ini", dir.Path() / "link.ini");
   WriteWholeFile(dir.File("link.ini").c_str(), "made");
   EXPECT_EQ(ReadBytes(dir.File("made.ini")), "made");
@@ -254,7 +257,7 @@ TEST(WriteWholeFile, DanglingLinkCreatesTheFileItNames) {
 }
 
 TEST(WriteWholeFile, LinkLoopIsACreateError) {
-  TTempDir dir;
+  TScratchDir dir;
   fs::create_symlink("b", dir.Path() / "a");
   fs::create_symlink("a", dir.Path() / "b");
   const std::string path = dir.File("a");
@@ -265,7 +268,7 @@ TEST(WriteWholeFile, LinkLoopIsACreateError) {
 }
 
 TEST(WriteWholeFile, RefusesToReplaceAPipe) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("pipe");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   const std::string msg = MessageOf<Classes::EFCreateError>([&] { WriteWholeFile(path.c_str(), "x"); });
@@ -286,7 +289,7 @@ void PrintTo(const TBadPathCase& c, std::ostream* os) { *os << c.Name; }
 class BadPath : public testing::TestWithParam<TBadPathCase> {};
 
 TEST_P(BadPath, IsACreateErrorNamingPathAndReasonAndTouchesNothing) {
-  TTempDir dir;
+  TScratchDir dir;
   fs::create_directory(dir.Path() / "folder");
   WriteBytes(dir.File("folder/inside.txt"), "keep");
   WriteBytes(dir.File("plain"), "plain");
@@ -295,7 +298,7 @@ TEST_P(BadPath, IsACreateErrorNamingPathAndReasonAndTouchesNothing) {
   EXPECT_THAT(msg, HasSubstr(path));
   EXPECT_THAT(msg, HasSubstr(Reason(GetParam().Errno)));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "plain"}));
-  EXPECT_EQ(TTempDir::EntriesOf(dir.Path() / "folder"), std::vector<std::string>{"inside.txt"});
+  EXPECT_EQ(TScratchDir::EntriesOf(dir.Path() / "folder"), std::vector<std::string>{"inside.txt"});
   EXPECT_EQ(ReadBytes(dir.File("plain")), "plain");
 }
 
@@ -307,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadPath,
                          [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(WriteWholeFile, ResumesShortAndInterruptedWrites) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   TFaultyOps ops;
@@ -321,7 +324,7 @@ TEST(WriteWholeFile, ResumesShortAndInterruptedWrites) {
 }
 
 TEST(WriteWholeFile, FolderThatCannotSyncCountsAsSynced) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   TFaultyOps ops;
   ops.FailKind = TCall::FsyncDir;
@@ -335,7 +338,7 @@ TEST(WriteWholeFile, FolderThatCannotSyncCountsAsSynced) {
 // A folder the caller may write but not read cannot be opened for its sync; the file system's
 // sync makes the rename durable instead, and the save succeeds.
 TEST(WriteWholeFile, FolderThatCannotBeOpenedIsSyncedThroughItsFileSystem) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   TFaultyOps ops;
   ops.FailKind = TCall::Open;
@@ -355,7 +358,7 @@ TEST(WriteWholeFile, FolderThatCannotBeOpenedIsSyncedThroughItsFileSystem) {
 // cannot be opened. Never a temporary
 // file or a descriptor left.
 TEST(WriteWholeFile, EveryFailingCallOfAReplacementEndsAsDocumented) {
-  TTempDir dir;
+  TScratchDir dir;
   WriteBytes(dir.File("neighbour.txt"), "n");
   const std::string path = dir.File("f.ini");
   const std::string oldBytes = "[old]\r\nkey=old value \xE4\r\n"s;
@@ -458,7 +461,7 @@ struct stat StatOf(const std::string& path) {
 }
 
 TEST(WriteWholeFile, ReplacementKeepsAclAndExtendedAttributes) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -481,7 +484,7 @@ TEST(WriteWholeFile, ReplacementKeepsAclAndExtendedAttributes) {
 // The folder's default ACL reaches the temporary file; the file it replaces had none, so the
 // replacement must not have one either.
 TEST(WriteWholeFile, ReplacementDropsWhatTheFolderWouldAdd) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
@@ -494,7 +497,7 @@ TEST(WriteWholeFile, ReplacementDropsWhatTheFolderWouldAdd) {
 }
 
 TEST(WriteWholeFile, FileWithOtherLinksIsSplitFromThemAndTheReportSaysSo) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   fs::create_hard_link(path, dir.Path() / "second.ini");
@@ -512,7 +515,7 @@ TEST(WriteWholeFile, FileWithOtherLinksIsSplitFromThemAndTheReportSaysSo) {
 }
 
 TEST(WriteWholeFile, WatchesNestAndOnlyTheInnermostCollects) {
-  TTempDir dir;
+  TScratchDir dir;
   Fileio::TSaveWatch outer;
   {
     Fileio::TSaveWatch inner;
@@ -529,7 +532,7 @@ TEST(WriteWholeFile, WatchesNestAndOnlyTheInnermostCollects) {
 TEST(WriteWholeFile, IdentityThatCannotBeCopiedMeansInPlace) {
   for (TCall refused : {TCall::SetXattr, TCall::SetOwner}) {
     SCOPED_TRACE(CallName(refused));
-    TTempDir dir;
+    TScratchDir dir;
     const std::string path = dir.File("f.ini");
     WriteBytes(path, "old and longer than the new");
     fs::create_hard_link(path, dir.Path() / "link.ini");
@@ -570,7 +573,7 @@ class InPlaceFault : public testing::TestWithParam<TInPlaceFault> {};
 
 TEST_P(InPlaceFault, EndsInTheStateItsMessageNames) {
   const TInPlaceFault& c = GetParam();
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   const std::string oldBytes(5000, 'o'), newBytes(3000, 'n');
   WriteBytes(path, oldBytes);
@@ -614,7 +617,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(WriteWholeFile, ReservationTheFileSystemCannotMakeIsNoError) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("f.ini");
   WriteBytes(path, "old");
   TFaultyOps ops;
@@ -629,7 +632,7 @@ TEST(WriteWholeFile, ReservationTheFileSystemCannotMakeIsNoError) {
 
 // A name as long as the file system allows: the temporary name must not be longer.
 TEST(WriteWholeFile, NameAtTheFileSystemsLimitSaves) {
-  TTempDir dir;
+  TScratchDir dir;
   const long limit = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(limit, 20);
   const std::string name(static_cast<std::size_t>(limit), 'n');

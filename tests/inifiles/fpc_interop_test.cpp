@@ -2,7 +2,7 @@
 // round. The Pascal side is fpcini.pas, compiled here when the tests run.
 #include "IniFiles.h"
 
-#include "TempDir.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,9 @@
 
 #include <unistd.h>
 
+using LumaroTest::TScratchDir;
+using LumaroTest::ReadBytes;
+using LumaroTest::WriteBytes;
 using Inifiles::TMemIniFile;
 using System::AnsiString;
 using namespace std::string_literals;
@@ -157,7 +160,7 @@ protected:
     return ParseDump(ReadBytes(out));
   }
 
-  TTempDir Dir;
+  TScratchDir Dir;
   static std::string* FWorkDir;
   static std::string* FProgram;
   static std::string* FCompileLog;

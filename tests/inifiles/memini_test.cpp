@@ -1,7 +1,7 @@
 #include "IniFiles.h"
 
 #include "FaultyOps.h"
-#include "TempDir.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+using LumaroTest::TScratchDir;
+using LumaroTest::ReadBytes;
+using LumaroTest::WriteBytes;
 using Inifiles::TMemIniFile;
 using System::AnsiString;
 using testing::HasSubstr;
@@ -31,7 +34,7 @@ public:
   std::string Bytes() const { return ReadBytes(FPath); }
 
 private:
-  TTempDir FDir;
+  TScratchDir FDir;
   std::string FPath;
 };
 
@@ -330,7 +333,7 @@ std::vector<std::string> RoundTripValues() {
 }
 
 TEST(TMemIniFile, EveryValueReadsBackAsWritten) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("all.ini");
   const std::vector<std::string> values = RoundTripValues();
   {
@@ -479,7 +482,7 @@ TEST(TMemIniFile, LongLinesAndManyKeysInALargeFile) {
 // ---- the file behind the document ----
 
 TEST(TMemIniFile, AbsentFileIsAnEmptyDocumentThatSavingCreates) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("new.ini");
   TMemIniFile ini(path.c_str());
   EXPECT_EQ(Written(ini), "");
@@ -502,7 +505,7 @@ TEST(TMemIniFile, EmptyPathIsBoundToNoFile) {
 }
 
 TEST(TMemIniFile, DirectoryAsPathHoldsNothing) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("folder.ini");
   fs::create_directory(path);
   WriteBytes(dir.File("folder.ini/x.ini"), "[S]\r\nk=v\r\n");

@@ -1,6 +1,6 @@
 #include "StringList.h"
 
-#include "TempDir.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using LumaroTest::TScratchDir;
+using LumaroTest::ReadBytes;
+using LumaroTest::WriteBytes;
 using Classes::TStringList;
 using System::AnsiString;
 using namespace std::string_literals;
@@ -90,7 +93,7 @@ TEST(TStringList, IndexOutsideTheListThrowsNamingTheIndex) {
 }
 
 TEST(TStringList, FileRoundTripAndAbsentFile) {
-  TTempDir dir;
+  TScratchDir dir;
   const std::string path = dir.File("list.txt");
   WriteBytes(path, "a\nb\r\n\xE4\r");
   TStringList list;

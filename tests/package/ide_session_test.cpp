@@ -1,5 +1,7 @@
 // lumaro-ide driven by a script on standard input, as a person would type it: the transcript must
 // hold the key lines of tests/data/ide/<session>.expected in that order.
+#include "ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,19 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  ASSERT_TRUE(out) << "cannot write " << path;
-}
+using LumaroTest::ReadBytes;
+using LumaroTest::WriteBytes;
 
 std::string Fill(std::string text, const std::string& work) {
   for (auto [from, to] : {std::pair<std::string, std::string>{"@PACKAGE@", LUMARO_PACKAGE_D11}, {"@WORK@", work}}) {
@@ -53,13 +44,8 @@ void PrintTo(const TSession& s, std::ostream* os) { *os << s.Name; }
 
 class IdeSessionTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumaro-ide-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Work = fs::canonical(pattern);
-  }
-  void TearDown() override { fs::remove_all(Work); }
-  fs::path Work;
+  LumaroTest::TScratchDir Scratch;
+  const fs::path Work = Scratch.Path();
 };
 
 class IdeScriptTest : public IdeSessionTest, public ::testing::WithParamInterface<TSession> {};
@@ -67,8 +53,8 @@ class IdeScriptTest : public IdeSessionTest, public ::testing::WithParamInterfac
 TEST_P(IdeScriptTest, TranscriptHoldsTheExpectedLinesInOrder) {
   const fs::path data = fs::path(LUMARO_TEST_DATA) / "ide";
   const std::string name = GetParam().Name;
-  WriteFile(Work / "notes.lng", "[ExpPrintingSystem3]\n");
-  WriteFile(Work / "session.txt", Fill(ReadFile(data / (name + ".txt")), Work.string()));
+  WriteBytes(Work / "notes.lng", "[ExpPrintingSystem3]\n");
+  WriteBytes(Work / "session.txt", Fill(ReadBytes(data / (name + ".txt")), Work.string()));
 
   const std::string command = "cd '" + Work.string() + "' && '" LUMARO_IDE "' --generation " +
                               std::to_string(GetParam().Generation) + " < session.txt > transcript.out 2>&1";
@@ -76,10 +62,10 @@ TEST_P(IdeScriptTest, TranscriptHoldsTheExpectedLinesInOrder) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const std::string transcript = ReadFile(Work / "transcript.out");
+  const std::string transcript = ReadBytes(Work / "transcript.out");
   const std::vector<std::string> got = Lines(transcript);
   std::size_t at = 0;
-  for (const std::string& wanted : Lines(Fill(ReadFile(data / (name + ".expected")), Work.string()))) {
+  for (const std::string& wanted : Lines(Fill(ReadBytes(data / (name + ".expected")), Work.string()))) {
     while (at < got.size() && got[at] != wanted) ++at;
     ASSERT_LT(at, got.size()) << "missing, or out of order: \"" << wanted << "\"\n--- transcript:\n" << transcript;
     ++at;
@@ -88,17 +74,17 @@ TEST_P(IdeScriptTest, TranscriptHoldsTheExpectedLinesInOrder) {
 
 TEST_F(IdeSessionTest, SavedFilesHoldWhatTheSessionDid) {
   const fs::path data = fs::path(LUMARO_TEST_DATA) / "ide";
-  WriteFile(Work / "session.txt", Fill(ReadFile(data / "session11.txt"), Work.string()));
+  WriteBytes(Work / "session.txt", Fill(ReadBytes(data / "session11.txt"), Work.string()));
   const std::string command =
       "cd '" + Work.string() + "' && '" LUMARO_IDE "' --generation 11 < session.txt > transcript.out 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(Work / "transcript.out");
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(Work / "transcript.out");
 
-  const std::string ini = ReadFile(Work / "strings.ini");
+  const std::string ini = ReadBytes(Work / "strings.ini");
   EXPECT_NE(ini.find("[ExpPrintingSystem3]"), std::string::npos);
   EXPECT_NE(ini.find("sdxBtnOK=Okay\r\n"), std::string::npos) << ini.substr(0, 200);
   EXPECT_FALSE(fs::exists(Work / "strings")) << "the default extension was not added";
 
-  const std::string form = ReadFile(Work / "form.dfm");
+  const std::string form = ReadBytes(Work / "form.dfm");
   EXPECT_NE(form.find("object Form1: TDesignForm\n"), std::string::npos) << form.substr(0, 200);
   EXPECT_NE(form.find("  object LumaroPrintSys31: TLumaroPrintSys3\n"), std::string::npos);
   EXPECT_NE(form.find("    BtnOK = 'Okay'\n"), std::string::npos);

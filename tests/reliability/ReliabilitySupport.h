@@ -3,16 +3,16 @@
 #pragma once
 
 #include "LumaroPrintSys3.h"
-#include "TempDir.h"
+#include "ScratchDir.h"
 
 #include <memory>
 #include <string>
 
 namespace Reliability {
 
-using TScratchDir = TTempDir;
-using ::ReadBytes;
-using ::WriteBytes;
+using LumaroTest::ReadBytes;
+using LumaroTest::TScratchDir;
+using LumaroTest::WriteBytes;
 
 // A real translation file: the German one shipped with the examples.
 inline std::string GermanTranslationPath() { return std::string(LUMARO_SOURCE_DIR) + "/examples/translations/de.ini"; }

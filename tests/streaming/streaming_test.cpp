@@ -1,6 +1,8 @@
 // Form streaming over small component classes of its own, so that the RTL is tested alone.
 #include "Streaming.h"
 
+#include "ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 using namespace Classes;
+using LumaroTest::ReadBytes;
 using System::AnsiString;
 
 namespace {
@@ -195,14 +198,6 @@ const bool Registered = [] {
 
 std::string DataPath(const std::string& name) { return std::string(LUMARO_TEST_DATA) + "/forms/" + name; }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string AllBytes() {
   std::string s;
   for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
@@ -243,7 +238,7 @@ std::unique_ptr<TStreamPanel> MakeFixture() {
 
 TEST_F(StreamingTest, WritesTheGoldenText) {
   auto panel = MakeFixture();
-  EXPECT_EQ(WriteComponentText(*panel).str(), ReadFileBytes(DataPath("panel.dfm")));
+  EXPECT_EQ(WriteComponentText(*panel).str(), ReadBytes(DataPath("panel.dfm")));
 }
 
 TEST_F(StreamingTest, GoldenFileReadsBackToTheSameValuesAndText) {
@@ -269,7 +264,7 @@ TEST_F(StreamingTest, GoldenFileReadsBackToTheSameValuesAndText) {
   EXPECT_EQ(W(*w2).Count, 7);
   ASSERT_EQ(w2->ComponentCount(), 1);
   EXPECT_EQ(W(*w2->Components(0)).Caption, std::string("\0tab\there", 9));
-  EXPECT_EQ(WriteComponentText(*root).str(), ReadFileBytes(DataPath("panel.dfm")));
+  EXPECT_EQ(WriteComponentText(*root).str(), ReadBytes(DataPath("panel.dfm")));
 }
 
 TEST_F(StreamingTest, WritesStoredPropertiesBaseFirstLeavingOutDefaults) {
@@ -624,24 +619,15 @@ TEST_F(StreamingTest, NestingOfExactly256LevelsReadsAndWritesBack) {
 
 class StreamingFileTest : public StreamingTest {
 protected:
-  void SetUp() override {
-    StreamingTest::SetUp();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "streaming_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    FDir = tmpl;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(FDir);
-    StreamingTest::TearDown();
-  }
-  std::filesystem::path FDir;
+  LumaroTest::TScratchDir FScratch;
+  const std::filesystem::path FDir = FScratch.Path();
 };
 
 TEST_F(StreamingFileTest, WritesAndReadsAFile) {
   auto panel = MakeFixture();
   const std::string path = (FDir / "form.dfm").string();
   WriteComponentFile(*panel, path);
-  EXPECT_EQ(ReadFileBytes(path), WriteComponentText(*panel).str());
+  EXPECT_EQ(ReadBytes(path), WriteComponentText(*panel).str());
   std::unique_ptr<TComponent> back(ReadComponentFile(path, nullptr));
   EXPECT_EQ(P(*back).Title, panel->Title);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), std::filesystem::directory_iterator()), 1)
@@ -654,7 +640,7 @@ TEST_F(StreamingFileTest, FailingGetterLeavesTheOldFileUntouched) {
   auto panel = MakeFixture();
   W(*panel->Components(0)).FailWrite = true;
   EXPECT_THROW(WriteComponentFile(*panel, path), Sysutils::Exception);
-  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(ReadBytes(path), "old");
 }
 
 TEST_F(StreamingFileTest, CreateErrorNamesThePathAndTheReason) {

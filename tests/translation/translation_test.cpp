@@ -5,6 +5,7 @@
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using LumaroTest::ReadBytes;
+using LumaroTest::WriteBytes;
 
 fs::path Fixture(const char* name) { return fs::path(LUMARO_TEST_DATA) / "translation" / name; }
 
@@ -42,15 +34,8 @@ std::vector<std::string> Texts(const TLumaroPrintSys3& c) {
 
 class TranslationTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    Dir = fs::temp_directory_path() / ("lumaro-translation-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
-  fs::path Dir;
+  LumaroTest::TScratchDir Scratch;
+  const fs::path Dir = Scratch.Path();
   LumaroTest::TPlatformRecorder Recorder;
 };
 
