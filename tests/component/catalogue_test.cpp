@@ -1,3 +1,4 @@
+#include "CatalogueExceptions.h"
 #include "Dxpsres.h"
 #include "LumaroPrintSys3Catalogue.h"
 
@@ -8,6 +9,8 @@
 #include <string>
 
 using namespace Lumaroprintsys3;
+using LumaroTest::CatalogueExceptions;
+using LumaroTest::TCatalogueException;
 
 namespace {
 
@@ -26,52 +29,31 @@ TEST(Catalogue, NameSetsAreDistinctIgnoringCase) {
   EXPECT_EQ(props.size(), 1096u);
 }
 
-struct TException {
-  std::size_t Position;
-  const char* Property;
-  const char* ResourceIdentifier;
-  const char* IniKey;
-};
-
-const TException Exceptions[] = {
-    {64, "Name0", "sdxName", "sdxName"},
-    {164, "ThreeDEffects", "sdx3DEffects", "sdx3DEffects"},
-    {668, "CaptionTop", "sdxTop", "sdxTop"},
-    {669, "CaptionLeft", "sdxLeft", "sdxLeft"},
-    {670, "CaptionRight", "sdxRight", "sdxRight"},
-    {671, "CaptionBottom", "sdxBottom", "sdxBottom"},
-    {682, "XOfY", "sdxOf", "sdxOf"},
-    {812, "DataToPrintDoesnotExist", "sdxDataToPrintDoesNotExist", "sdxDataToPrintDoesnotExist"},
-    {1010, "Volvo760V12Manufacturer", "sdx760V12Manufacturer", "sdx760V12Manufacturer"},
-    {1011, "Volvo760V12Model", "sdx760V12Model", "sdx760V12Model"},
-    {1012, "Volvo760V12Engine", "sdx760V12Engine", "sdx760V12Engine"},
-    {1013, "Volvo760V12Transmission", "sdx760V12Transmission", "sdx760V12Transmission"},
-    {1014, "Volvo760V12Tires", "sdx760V12Tires", "sdx760V12Tires"},
-};
-
 TEST(Catalogue, ThirteenEntriesBreakTheNamingRulesExactlyAsListed) {
   const auto entries = CatalogueEntries();
-  for (const TException& x : Exceptions) {
+  for (const TCatalogueException& x : CatalogueExceptions) {
     const TCatalogueEntry& e = entries[x.Position - 1];
     EXPECT_EQ(e.Position, x.Position);
     EXPECT_STREQ(e.Property, x.Property);
     EXPECT_STREQ(e.ResourceIdentifier, x.ResourceIdentifier);
     EXPECT_EQ(e.IniKey, x.IniKey);
+    EXPECT_EQ(e.ResourceString, x.ResourceString) << x.Property;
     EXPECT_STREQ(e.ResourceString->Identifier, x.ResourceIdentifier);
+    EXPECT_EQ(e.Text, x.Text) << x.Property;
   }
 }
 
 TEST(Catalogue, EveryOtherEntryFollowsTheNamingRules) {
   std::size_t ruleBreakers = 0;
   for (const TCatalogueEntry& e : CatalogueEntries()) {
-    const bool listed = std::any_of(std::begin(Exceptions), std::end(Exceptions),
-                                    [&](const TException& x) { return x.Position == e.Position; });
+    const bool listed = std::any_of(std::begin(CatalogueExceptions), std::end(CatalogueExceptions),
+                                    [&](const TCatalogueException& x) { return x.Position == e.Position; });
     if (listed) { ++ruleBreakers; continue; }
     EXPECT_EQ(std::string(e.ResourceIdentifier), "sdx" + std::string(e.Property)) << e.Position;
     EXPECT_EQ(e.IniKey, e.ResourceIdentifier) << e.Position;
     EXPECT_STREQ(e.ResourceString->Identifier, e.ResourceIdentifier) << e.Position;
   }
-  EXPECT_EQ(ruleBreakers, std::size(Exceptions));
+  EXPECT_EQ(ruleBreakers, std::size(CatalogueExceptions));
 }
 
 TEST(Catalogue, PositionsRunFromBtnOKToGigaBytes) {

@@ -1,3 +1,4 @@
+#include "CatalogueExceptions.h"
 #include "Cxclasses.h"
 #include "Dxpsres.h"
 #include "Forms.h"
@@ -10,6 +11,8 @@
 #include <memory>
 
 using namespace Lumaroprintsys3;
+using LumaroTest::CatalogueExceptions;
+using LumaroTest::TCatalogueException;
 using LumaroTest::TPlatformRecorder;
 
 namespace {
@@ -56,29 +59,14 @@ TEST_F(ComponentTest, ConnectAppliesEveryCurrentTextInOrderEmptyOnesIncluded) {
 }
 
 TEST_F(ComponentTest, RenamedEntriesUseTheirOwnResourceStrings) {
-  struct TCase { AnsiString TLumaroPrintSys3::*Text; const System::TResStringRec* Rec; };
-  const TCase cases[] = {
-      {&TLumaroPrintSys3::Name0, Dxpsres::sdxName},
-      {&TLumaroPrintSys3::ThreeDEffects, Dxpsres::sdx3DEffects},
-      {&TLumaroPrintSys3::CaptionTop, Dxpsres::sdxTop},
-      {&TLumaroPrintSys3::CaptionLeft, Dxpsres::sdxLeft},
-      {&TLumaroPrintSys3::CaptionRight, Dxpsres::sdxRight},
-      {&TLumaroPrintSys3::CaptionBottom, Dxpsres::sdxBottom},
-      {&TLumaroPrintSys3::XOfY, Dxpsres::sdxOf},
-      {&TLumaroPrintSys3::DataToPrintDoesnotExist, Dxpsres::sdxDataToPrintDoesNotExist},
-      {&TLumaroPrintSys3::Volvo760V12Manufacturer, Dxpsres::sdx760V12Manufacturer},
-      {&TLumaroPrintSys3::Volvo760V12Model, Dxpsres::sdx760V12Model},
-      {&TLumaroPrintSys3::Volvo760V12Engine, Dxpsres::sdx760V12Engine},
-      {&TLumaroPrintSys3::Volvo760V12Transmission, Dxpsres::sdx760V12Transmission},
-      {&TLumaroPrintSys3::Volvo760V12Tires, Dxpsres::sdx760V12Tires},
-  };
   TLumaroPrintSys3 c(nullptr);
-  for (const TCase& k : cases) {
-    EXPECT_EQ(c.*k.Text, System::LoadResString(k.Rec)) << k.Rec->Identifier;
-    c.*k.Text = AnsiString("replaced ") + k.Rec->Identifier;
+  for (const TCatalogueException& k : CatalogueExceptions) {
+    EXPECT_EQ(c.*k.Text, System::LoadResString(k.ResourceString)) << k.ResourceIdentifier;
+    c.*k.Text = AnsiString("replaced ") + k.ResourceIdentifier;
   }
   c.Connect();
-  for (const TCase& k : cases) EXPECT_EQ(Dxpsres::ShownText(k.Rec), AnsiString("replaced ") + k.Rec->Identifier);
+  for (const TCatalogueException& k : CatalogueExceptions)
+    EXPECT_EQ(Dxpsres::ShownText(k.ResourceString), AnsiString("replaced ") + k.ResourceIdentifier);
 }
 
 TEST_F(ComponentTest, AssigningATextAppliesNothingUntilConnect) {
