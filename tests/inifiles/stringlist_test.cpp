@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct TSplitCase {
   std::string Text;
   std::vector<std::string> Lines;
 };
+
+void PrintTo(const TSplitCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.Text) << " -> " << testing::PrintToString(c.Lines);
+}
 
 class SetTextSplits : public testing::TestWithParam<TSplitCase> {};
 
