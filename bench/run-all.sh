@@ -75,6 +75,23 @@ run_gbench simpleini "$build/bench/peers/peer_simpleini_bench"
 run_gbench inireader "$build/bench/peers/peer_inireader_bench"
 run_gbench exchange "$build/bench/lumaro_exchange_bench"
 
+# The write path's goal is about the save's own work. On a disk file system, renaming a new file over
+# an old one makes the kernel write the new data out at the rename (ext4's auto_da_alloc), which no
+# change of ours can remove; so the same load and save of de.ini run once more on a memory file
+# system, where that floor is small, and the goal compares those two.
+memfs=""
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+  memfs=$(mktemp -d /dev/shm/lumaro-bench.XXXXXX)
+  trap 'rm -rf "$memfs"; [ -n "$keep" ] || rm -rf "$work"' EXIT
+  cp -r "$files/." "$memfs/"
+  echo "run-all: lumaro on tmpfs (load and save of de.ini)" >&2
+  LUMARO_BENCH_DIR=$memfs TMPDIR=$memfs "$build/bench/lumaro_bench" "${gbench[@]}" \
+    --benchmark_filter='^Lumaro/(LoadFromFile/de|SaveToFile/de/nofsync)$|^Floor/ReplaceFile/de$' \
+    --benchmark_format=json >"$results/memfs.json"
+else
+  echo "run-all: /dev/shm is no tmpfs here; the in-memory save goal is left out" >&2
+fi
+
 if [ -x "$build/bench/peers/fpc/peer_fpc_bench" ]; then
   echo "run-all: fpc" >&2
   "$build/bench/peers/fpc/peer_fpc_bench" "$files" "$peer_ms" "$peer_reps" >"$results/fpc.json"
