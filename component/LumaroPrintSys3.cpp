@@ -26,8 +26,7 @@ const Classes::TPropInfo PublishedProperties[] = {
 };
 static_assert(std::size(PublishedProperties) == 2 + CatalogueSize);
 
-// Start-ups count down from 0 and shut-downs back up; only the edges do any work.
-int InitCount = 0;
+System::TStartCount StartCount;
 }  // namespace
 
 const Classes::TMetaClass& TLumaroPrintSys3::StaticClass() {
@@ -66,13 +65,11 @@ void TLumaroPrintSys3::SetConnected(bool value) {
 void TLumaroPrintSys3::SetVersion(const AnsiString&) {}
 
 void Initialization() {
-  if (--InitCount == -1) LumaroPrintSystem3 = new TLumaroPrintSys3(Forms::Application);
+  StartCount.Start([] { LumaroPrintSystem3 = new TLumaroPrintSys3(Forms::Application); });
 }
 
 void Finalization() {
-  if (++InitCount == 0) {
-    delete LumaroPrintSystem3;  // its destructor clears the variable
-  }
+  StartCount.Stop([] { delete LumaroPrintSystem3; });  // its destructor clears the variable
 }
 
 void Register() { Classes::RegisterComponents("ExpressPrinting System", {&TLumaroPrintSys3::StaticClass()}); }

@@ -83,7 +83,8 @@ public:
   AnsiString SaveToString();
 
   // The reading and writing walks over the document in FIniFile, which one of the four
-  // operations above provides; the argument is not used.
+  // operations above provides; the argument is not used. Called while none of them is in
+  // progress they raise Sysutils::Exception and change nothing.
   void Read_IniFile(const AnsiString& unused);
   void Write_IniFile(const AnsiString& unused);
 
@@ -104,8 +105,9 @@ private:
 // starts. Connect does nothing on whatever component this refers to.
 extern TLumaroPrintSys3* LumaroPrintSystem3;
 
-// Counted start-up and shut-down of the unit: the first start-up creates the default instance
-// (owned by Forms::Application), the last shut-down frees whatever LumaroPrintSystem3 refers to.
+// Start-up and shut-down of the unit, counted as System::TStartCount counts: the first start-up
+// creates the default instance (owned by Forms::Application), the last shut-down frees whatever
+// LumaroPrintSystem3 refers to. A start-up whose resource read fails counts for nothing.
 void Initialization();
 void Finalization();
 

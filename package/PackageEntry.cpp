@@ -34,7 +34,7 @@ constexpr TUnitLife UnitLives[] = {
 };
 
 // Initialize calls not yet matched by Finalize; the units start at the first and stop at the last.
-int StartCount = 0;
+System::TStartCount StartCount;
 
 const Sysutils::TPackageInfoTable& InfoTable() {
   static const Sysutils::TPackageUnit contains[] = {
@@ -84,28 +84,27 @@ __attribute__((visibility("default"))) const Sysutils::TPackageInfoTable* GetPac
     "$GetPackageInfoTable");
 
 void Initialize() {
-  using Packageentry::StartCount;
   using Packageentry::UnitLives;
-  if (StartCount++ > 0) return;
-  std::size_t started = 0;
-  try {
-    for (; started < std::size(UnitLives); ++started)
-      if (UnitLives[started].Initialization) UnitLives[started].Initialization();
-  } catch (...) {
-    // Stop what did start, so that a later Initialize begins from nothing.
-    while (started-- > 0)
-      if (UnitLives[started].Finalization) UnitLives[started].Finalization();
-    --StartCount;
-    throw;
-  }
+  Packageentry::StartCount.Start([] {
+    std::size_t started = 0;
+    try {
+      for (; started < std::size(UnitLives); ++started)
+        if (UnitLives[started].Initialization) UnitLives[started].Initialization();
+    } catch (...) {
+      // Stop what did start, so that a later Initialize begins from nothing.
+      while (started-- > 0)
+        if (UnitLives[started].Finalization) UnitLives[started].Finalization();
+      throw;
+    }
+  });
 }
 
 void Finalize() {
-  using Packageentry::StartCount;
   using Packageentry::UnitLives;
-  if (StartCount == 0 || --StartCount > 0) return;
-  for (std::size_t i = std::size(UnitLives); i-- > 0;)
-    if (UnitLives[i].Finalization) UnitLives[i].Finalization();
+  Packageentry::StartCount.Stop([] {
+    for (std::size_t i = std::size(UnitLives); i-- > 0;)
+      if (UnitLives[i].Finalization) UnitLives[i].Finalization();
+  });
 }
 
 const Sysutils::TPackageInfoTable* GetPackageInfoTable() { return &Packageentry::InfoTable(); }

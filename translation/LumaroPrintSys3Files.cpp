@@ -7,6 +7,7 @@
 #include "StringList.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace Lumaroprintsys3 {
@@ -28,6 +29,13 @@ private:
   Inifiles::TMemIniFile*& FField;
   std::unique_ptr<Inifiles::TMemIniFile> FDocument;
 };
+
+void NeedDocument(const Inifiles::TMemIniFile* document, const char* walk) {
+  if (!document)
+    throw Sysutils::Exception(std::string(walk) +
+                              " has no document: only LoadFromFile, LoadFromString, SaveToFile and SaveToString "
+                              "provide one while they run");
+}
 }  // namespace
 
 void TLumaroPrintSys3::LoadFromFile(const AnsiString& path) {
@@ -61,12 +69,14 @@ AnsiString TLumaroPrintSys3::SaveToString() {
 }
 
 void TLumaroPrintSys3::Read_IniFile(const AnsiString&) {
+  NeedDocument(FIniFile, "Read_IniFile");
   const std::string_view section = IniSection;
   for (const TCatalogueEntry& e : CatalogueEntries())
     this->*e.Text = FIniFile->ReadString(section, e.IniKey, this->*e.Text);
 }
 
 void TLumaroPrintSys3::Write_IniFile(const AnsiString&) {
+  NeedDocument(FIniFile, "Write_IniFile");
   const std::string_view section = IniSection;
   for (const TCatalogueEntry& e : CatalogueEntries())
     FIniFile->WriteString(section, e.IniKey, this->*e.Text);

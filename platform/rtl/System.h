@@ -63,4 +63,26 @@ AnsiString LoadResString(const TResStringRec* rec);
 using TLoadResStringHook = std::function<void(const TResStringRec& rec, const AnsiString& text)>;
 void SetLoadResStringHook(TLoadResStringHook hook);
 
+// The counted start-up and shut-down of a unit or a package. The first Start runs the start-up and
+// the Stop that balances it runs the shut-down; the calls between only count. A start-up that
+// throws leaves the count as it was, so the next Start is a first one again; a Stop with nothing
+// started does nothing.
+class TStartCount {
+public:
+  template <class StartUp>
+  void Start(StartUp&& startUp) {
+    if (FCount == 0) startUp();
+    ++FCount;
+  }
+  template <class ShutDown>
+  void Stop(ShutDown&& shutDown) {
+    if (FCount == 0) return;
+    if (--FCount == 0) shutDown();
+  }
+  int Count() const noexcept { return FCount; }
+
+private:
+  int FCount = 0;
+};
+
 }  // namespace System

@@ -1,11 +1,13 @@
 #include "Forms.h"
 
+#include <utility>
+
 namespace Forms {
 
 TApplication* Application = nullptr;
 
 namespace {
-int StartCount = 0;
+System::TStartCount StartCount;
 }
 
 const Classes::TMetaClass& TApplication::StaticClass() {
@@ -14,14 +16,11 @@ const Classes::TMetaClass& TApplication::StaticClass() {
 }
 
 void Initialization() {
-  if (StartCount++ == 0) Application = new TApplication(nullptr);
+  StartCount.Start([] { Application = new TApplication(nullptr); });
 }
 
 void Finalization() {
-  if (StartCount == 0 || --StartCount != 0) return;
-  TApplication* app = Application;
-  Application = nullptr;
-  delete app;
+  StartCount.Stop([] { delete std::exchange(Application, nullptr); });
 }
 
 }  // namespace Forms

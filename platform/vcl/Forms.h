@@ -16,8 +16,8 @@ public:
 // The application object while the unit is started, else nullptr.
 extern TApplication* Application;
 
-// Start-up and shut-down of the unit, counted: the first start-up creates Application, the last
-// shut-down destroys it together with every component it owns.
+// Start-up and shut-down of the unit, counted as System::TStartCount counts: the first start-up
+// creates Application, the last shut-down destroys it together with every component it owns.
 void Initialization();
 void Finalization();
 

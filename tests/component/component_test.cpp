@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace Lumaroprintsys3;
 using LumaroTest::CatalogueExceptions;
@@ -181,6 +182,28 @@ TEST_F(ComponentTest, TextPropertiesByNameAreThePlainFields) {
   EXPECT_EQ(Recorder.Sets.size(), CatalogueSize);
 }
 
+// Read_IniFile and Write_IniFile only have a document while one of the four operations runs.
+TEST_F(ComponentTest, TheWalksCalledOutsideAnOperationRaiseAndChangeNothing) {
+  struct TWalk {
+    const char* Name;
+    void (TLumaroPrintSys3::*Run)(const AnsiString&);
+  };
+  for (const TWalk& walk : {TWalk{"Read_IniFile", &TLumaroPrintSys3::Read_IniFile},
+                            TWalk{"Write_IniFile", &TLumaroPrintSys3::Write_IniFile}}) {
+    TLumaroPrintSys3 c(nullptr);
+    c.BtnOK = "Mine";
+    try {
+      (c.*walk.Run)("");
+      ADD_FAILURE() << walk.Name << " raised nothing";
+    } catch (const Sysutils::Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(walk.Name), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(c.BtnOK, "Mine") << walk.Name;
+    c.LoadFromString("[ExpPrintingSystem3]\r\nsdxBtnOK=Jawohl\r\n");  // the operations still work
+    EXPECT_EQ(c.BtnOK, "Jawohl") << walk.Name;
+  }
+}
+
 // The default instance and the unit's counted start-up. Forms is started around each test, as a
 // host does before it starts the component's unit.
 class DefaultInstanceTest : public ComponentTest {
@@ -251,12 +274,33 @@ TEST_F(DefaultInstanceTest, TheRulesFollowWhatTheVariableHoldsNow) {
   EXPECT_EQ(LumaroPrintSystem3, nullptr);
 }
 
-TEST_F(DefaultInstanceTest, AFailedStartUpLeavesTheVariableNone) {
+TEST_F(DefaultInstanceTest, AFailedStartUpCountsForNothing) {
   Recorder.FailLoadAt = 3;
   EXPECT_THROW(Initialization(), Sysutils::Exception);
   EXPECT_EQ(LumaroPrintSystem3, nullptr);
   EXPECT_EQ(Forms::Application->ComponentCount(), 0);
+
+  Recorder.FailLoadAt = 0;
+  Initialization();  // a first start-up again
+  ASSERT_NE(LumaroPrintSystem3, nullptr);
+  EXPECT_EQ(LumaroPrintSystem3->Owner(), Forms::Application);
+  Finalization();  // and its shut-down the last
+  EXPECT_EQ(LumaroPrintSystem3, nullptr);
+}
+
+TEST_F(DefaultInstanceTest, ShutDownsWithNothingStartedAreIgnored) {
   Finalization();
+  Finalization();
+  Initialization();
+  ASSERT_NE(LumaroPrintSystem3, nullptr);
+  Finalization();
+  EXPECT_EQ(LumaroPrintSystem3, nullptr);
+
+  Forms::Finalization();  // balances SetUp
+  Forms::Finalization();  // one too many
+  EXPECT_EQ(Forms::Application, nullptr);
+  Forms::Initialization();  // for TearDown: a first start-up again
+  EXPECT_NE(Forms::Application, nullptr);
 }
 
 }  // namespace

@@ -63,6 +63,16 @@ Classes::TComponent* DefaultInstance(void* library) {
   return static_cast<Classes::TComponent*>(value);
 }
 
+// The package's start-up and shut-down, called directly with the library held mapped, so that its
+// variables stay readable throughout.
+struct TEntryPoints {
+  explicit TEntryPoints(void* library)
+      : Initialize(reinterpret_cast<void (*)()>(dlsym(library, "Initialize"))),
+        Finalize(reinterpret_cast<void (*)()>(dlsym(library, "Finalize"))) {}
+  void (*Initialize)();
+  void (*Finalize)();
+};
+
 bool Mapped(const char* path) {
   void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
   if (h) dlclose(h);
@@ -135,37 +145,61 @@ TEST_P(PackageBuildTest, InfoTableDescribesTheBuild) {
 }
 
 TEST_P(PackageBuildTest, InitializeTwiceFinalizeTwiceMakeAndFreeOneDefaultInstance) {
-  // Called directly, with the library held mapped, so the variable stays readable throughout.
   void* library = dlopen(Build().Path, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  auto initialize = reinterpret_cast<void (*)()>(dlsym(library, "Initialize"));
-  auto finalize = reinterpret_cast<void (*)()>(dlsym(library, "Finalize"));
-  ASSERT_TRUE(initialize && finalize);
+  const TEntryPoints entry(library);
+  ASSERT_TRUE(entry.Initialize && entry.Finalize);
   const int before = OwnedByApplication();
   ASSERT_EQ(DefaultInstance(library), nullptr);
 
-  initialize();
+  entry.Initialize();
   Classes::TComponent* instance = DefaultInstance(library);
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(instance->ClassName(), "TLumaroPrintSys3");
   EXPECT_EQ(instance->Owner(), Forms::Application);
-  initialize();
+  entry.Initialize();
   EXPECT_EQ(DefaultInstance(library), instance);
   EXPECT_EQ(OwnedByApplication(), before + 1);
 
-  finalize();
+  entry.Finalize();
   EXPECT_EQ(DefaultInstance(library), instance) << "the first Finalize must not stop the units";
   EXPECT_EQ(OwnedByApplication(), before + 1);
-  finalize();
+  entry.Finalize();
   EXPECT_EQ(DefaultInstance(library), nullptr);
   EXPECT_EQ(OwnedByApplication(), before);
-  finalize();  // unmatched: nothing is left to stop
+  entry.Finalize();  // unmatched: nothing is left to stop
   EXPECT_EQ(OwnedByApplication(), before);
 
-  initialize();  // the units start again from nothing
+  entry.Initialize();  // the units start again from nothing
   EXPECT_NE(DefaultInstance(library), nullptr);
   EXPECT_EQ(OwnedByApplication(), before + 1);
-  finalize();
+  entry.Finalize();
+  EXPECT_EQ(OwnedByApplication(), before);
+  dlclose(library);
+}
+
+TEST_P(PackageBuildTest, AFailedInitializeLeavesALaterOneLikeAFirst) {
+  void* library = dlopen(Build().Path, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const TEntryPoints entry(library);
+  ASSERT_TRUE(entry.Initialize && entry.Finalize);
+  const int before = OwnedByApplication();
+
+  int reads = 0;  // the default instance's fifth text cannot be read
+  System::SetLoadResStringHook([&reads](const System::TResStringRec&, const System::AnsiString&) {
+    if (++reads == 5) throw Sysutils::Exception("injected resource read failure");
+  });
+  EXPECT_THROW(entry.Initialize(), Sysutils::Exception);
+  System::SetLoadResStringHook({});
+  EXPECT_EQ(DefaultInstance(library), nullptr);
+  EXPECT_EQ(OwnedByApplication(), before);
+  entry.Finalize();  // nothing started, nothing to stop
+
+  entry.Initialize();
+  EXPECT_NE(DefaultInstance(library), nullptr) << "a start-up after the failed one must build the default instance";
+  EXPECT_EQ(OwnedByApplication(), before + 1);
+  entry.Finalize();
+  EXPECT_EQ(DefaultInstance(library), nullptr);
   EXPECT_EQ(OwnedByApplication(), before);
   dlclose(library);
 }
