@@ -1,44 +1,77 @@
-# Script mode: install, configure and build the consumer, run it.
+# Script mode. The README marks each part of the recipe with a comment line
+# "<!-- consumer: NAME -->" right before its fenced block: the files app/... and the commands
+# "run", followed by a line saying what the program prints ("Both print `...`").
+cmake_minimum_required(VERSION 3.25)
+file(READ ${README} readme)
+
+# text_<NAME>: the block after the marker of NAME; rest_<NAME>: what follows that block.
+foreach(name app/CMakeLists.txt app/main.cpp run)
+  set(marker "<!-- consumer: ${name} -->\n```")
+  string(FIND "${readme}" "${marker}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${README} has no consumer part \"${name}\"")
+  endif()
+  string(LENGTH "${marker}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(FIND "${rest}" "\n" eol)  # the rest of the fence line names the language
+  math(EXPR eol "${eol} + 1")
+  string(SUBSTRING "${rest}" ${eol} -1 rest)
+  string(FIND "${rest}" "\n```" end)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "${README}: the block of consumer part \"${name}\" does not end")
+  endif()
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${rest}" 0 ${end} text_${name})
+  string(SUBSTRING "${rest}" ${end} -1 rest_${name})
+endforeach()
+if(NOT rest_run MATCHES "^```\n\n[^\n]*print `([^`]+)`")
+  message(FATAL_ERROR "${README} does not say, right after the commands, what the consumer prints")
+endif()
+set(expected "${CMAKE_MATCH_1}")
+
+# The recipe runs from the top of a clone whose release build is this build.
 file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-# A sanitized build installs sanitized libraries; the consumer must link the runtimes too.
-set(extra_flags "")
+file(MAKE_DIRECTORY ${WORK_DIR}/build ${WORK_DIR}/home)
+file(CREATE_LINK ${BUILD_DIR} ${WORK_DIR}/build/release SYMBOLIC)
+file(CREATE_LINK ${SOURCE_DIR}/examples ${WORK_DIR}/examples SYMBOLIC)
+foreach(name app/CMakeLists.txt app/main.cpp)
+  file(WRITE ${WORK_DIR}/${name} "${text_${name}}")
+endforeach()
+file(WRITE ${WORK_DIR}/recipe.sh "${text_run}")
+
+set(env HOME=${WORK_DIR}/home)
 if(SANITIZE)
-  set(extra_flags "-fsanitize=address,undefined")
+  # A sanitized build installs sanitized libraries: whatever compiler the recipe calls links the
+  # sanitizer runtimes too.
+  file(MAKE_DIRECTORY ${WORK_DIR}/bin)
+  file(WRITE ${WORK_DIR}/bin/c++ "#!/bin/sh\nexec '${CXX_COMPILER}' -fsanitize=address,undefined \"$@\"\n")
+  file(CHMOD ${WORK_DIR}/bin/c++ PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  list(APPEND env PATH=${WORK_DIR}/bin:$ENV{PATH} CXX=${WORK_DIR}/bin/c++)
 endif()
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} sh -e recipe.sh
+  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the README's consumer recipe failed (${rc}):\n${text_run}\n--- output:\n${out}\n--- errors:\n${err}")
+endif()
+
+# Each of the two programs prints the line once.
+string(REPLACE "${expected}\n" "" rest "${out}")
+string(LENGTH "${out}" before)
+string(LENGTH "${rest}" after)
+string(LENGTH "${expected}\n" one)
+math(EXPR printed "(${before} - ${after}) / ${one}")
+if(NOT printed EQUAL 2)
+  message(FATAL_ERROR "wanted \"${expected}\" from both programs, got:\n${out}\n${err}")
+endif()
+
+# The installed package defines every name the tree has.
+file(GLOB_RECURSE exports ${WORK_DIR}/home/lumaro/*/LumaroPrintSys3Targets.cmake)
+file(READ "${exports}" exported)
+string(REPLACE "|" ";" aliases "${ALIASES}")
+foreach(name IN LISTS aliases)
+  if(NOT name STREQUAL "" AND NOT exported MATCHES "add_library\\(${name} SHARED IMPORTED\\)")
+    message(FATAL_ERROR "the installed package lacks ${name}, a name of the tree")
   endif()
-  set(LAST_OUTPUT "${out}" PARENT_SCOPE)
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${extra_flags}")
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
-run(${WORK_DIR}/build/consumer)
-if(NOT LAST_OUTPUT MATCHES "Version 3.0, 1096 texts, BtnOK shown as Jawohl")
-  message(FATAL_ERROR "consumer printed: ${LAST_OUTPUT}")
-endif()
-
-# The pkg-config file describes the same library.
-find_program(PKG_CONFIG pkg-config)
-if(PKG_CONFIG)
-  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-  foreach(libdir lib lib64 lib/x86_64-linux-gnu)
-    if(EXISTS ${prefix}/${libdir}/pkgconfig/LumaroPrintSys3.pc)
-      set(ENV{PKG_CONFIG_PATH} ${prefix}/${libdir}/pkgconfig)
-    endif()
-  endforeach()
-  run(${PKG_CONFIG} --cflags --libs LumaroPrintSys3)
-  separate_arguments(flags UNIX_COMMAND "${LAST_OUTPUT}")
-  run(${CXX_COMPILER} ${CONSUMER_SOURCE}/consumer.cpp ${flags} ${extra_flags} -o ${WORK_DIR}/consumer-pc)
-  get_filename_component(libdir "$ENV{PKG_CONFIG_PATH}" DIRECTORY)
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${WORK_DIR}/consumer-pc)
-  if(NOT LAST_OUTPUT MATCHES "BtnOK shown as Jawohl")
-    message(FATAL_ERROR "pkg-config consumer printed: ${LAST_OUTPUT}")
-  endif()
-endif()
+endforeach()
