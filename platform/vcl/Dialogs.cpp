@@ -123,6 +123,17 @@ std::vector<AnsiString> TOpenDialog::ListFolder(const AnsiString& folder) const 
   return names;
 }
 
+std::vector<AnsiString> TOpenDialog::ListSubfolders(const AnsiString& folder) const {
+  std::vector<AnsiString> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.str(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) names.emplace_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool TOpenDialog::FolderExists(const AnsiString& path, TDialogPresenter& presenter) {
   const fs::path folder = fs::path(path.str()).parent_path();
   std::error_code ec;
@@ -198,37 +209,60 @@ TDialogAnswer TTerminalPresenter::Ask(const TOpenDialog& dialog) {
   for (std::size_t i = 0; i < filters.size(); ++i)
     FOut << (static_cast<int>(i) + 1 == dialog.FilterIndex() ? "  * " : "    ") << ":" << i + 1 << " "
          << filters[i].Label << "\n";
+  for (const AnsiString& n : dialog.ListSubfolders(dialog.Folder())) FOut << "  " << n << "/\n";
   const std::vector<AnsiString> names = dialog.ListFolder(dialog.Folder());
   if (names.empty()) FOut << "  (no matching files)\n";
   for (const AnsiString& n : names) FOut << "  " << n << "\n";
-  FOut << "file name (:N filter N, empty line or :cancel to cancel): " << std::flush;
+  FOut << "file name or folder (.. up, :N filter N, empty line or :cancel to cancel): " << std::flush;
 
   std::string line;
-  if (!ReadLine(line)) return TDialogAnswer::Cancel();
-  if (line.empty() || line == ":cancel") return TDialogAnswer::Cancel();
+  if (!ReadLine(line) || line.empty() || line == ":cancel") return Cancelled();
   if (line.size() > 1 && line[0] == ':' && line.find_first_not_of("0123456789", 1) == std::string::npos &&
       line.size() < 10)
     return TDialogAnswer::Filter(std::stoi(line.substr(1)));
   return TDialogAnswer::Name(line);
 }
 
+TDialogAnswer TTerminalPresenter::Cancelled() {
+  ++FCancels;
+  FOut << "(cancelled)\n";
+  return TDialogAnswer::Cancel();
+}
+
+bool TTerminalPresenter::NextLine(std::string& line) {
+  if (FHasUnread) {
+    FHasUnread = false;
+    line = std::move(FUnread);
+    return true;
+  }
+  if (!std::getline(FIn, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 bool TTerminalPresenter::ReadLine(std::string& line) {
-  if (!std::getline(FIn, line)) {
+  if (!NextLine(line)) {
     FOut << "\n";
     return false;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (FEcho) FOut << line << "\n";
   return true;
 }
 
 void TTerminalPresenter::Tell(const TOpenDialog&, const AnsiString& message) { FOut << "! " << message << "\n"; }
 
-bool TTerminalPresenter::Confirm(const TOpenDialog&, const AnsiString& question) {
+bool TTerminalPresenter::Confirm(const TOpenDialog& dialog, const AnsiString& question) {
   FOut << question << " (y/n) " << std::flush;
   std::string line;
   if (!ReadLine(line)) return false;
-  return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+  for (const char* yes : {"y", "yes"})
+    if (Sysutils::SameText(line, yes)) return true;
+  for (const char* no : {"n", "no"})
+    if (Sysutils::SameText(line, no)) return false;
+  FUnread = line;
+  FHasUnread = true;
+  throw EDialogError(AnsiString("dialog \"") + dialog.Title().str() + "\" ended: \"" + line +
+                     "\" is no answer to \"" + question.str() + "\" (y or n)");
 }
 
 }  // namespace Dialogs

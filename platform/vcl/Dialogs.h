@@ -158,6 +158,9 @@ public:
   // With no Filter, or FilterIndex outside it, every file is listed. A folder that cannot be
   // read lists nothing.
   std::vector<AnsiString> ListFolder(const AnsiString& folder) const;
+  // The folders inside `folder` (symbolic links followed), which a typed name opens, sorted by
+  // name. A folder that cannot be read lists nothing.
+  std::vector<AnsiString> ListSubfolders(const AnsiString& folder) const;
 
   // Shows the dialog through the installed presenter until an answer is accepted (true, FileName
   // is set) or the person cancels (false, FileName unchanged). A typed name is taken relative to
@@ -201,10 +204,12 @@ protected:
 };
 
 // A presenter on a text terminal: shows the title, the folder, the filter entries (the current one
-// marked) and the folder's matching files, then reads one line: a file name, ":N" to switch to
-// filter entry N, or ":cancel" / an empty line / end of input to cancel. Questions are answered
-// with a line starting with y or n. With `echo` each line read is written after its prompt, for
-// input that does not appear on the terminal (a script).
+// marked), the folder's subfolders (as "name/") and its matching files, then reads one line: a file
+// name, a folder to open, ":N" to switch to filter entry N, or ":cancel" / an empty line / end of
+// input to cancel, which it reports. A question takes only "y", "yes", "n" or "no" (any case); end
+// of input declines it. Any other line is no answer: Confirm keeps the line for NextLine and
+// throws EDialogError, which ends the dialog. With `echo` each line read is written after its
+// prompt, for input that does not appear on the terminal (a script).
 class TTerminalPresenter : public TDialogPresenter {
 public:
   TTerminalPresenter(std::istream& in, std::ostream& out, bool echo = false) noexcept
@@ -214,12 +219,22 @@ public:
   void Tell(const TOpenDialog& dialog, const AnsiString& message) override;
   bool Confirm(const TOpenDialog& dialog, const AnsiString& question) override;
 
+  // The next line of the input, the one a question did not take first; a trailing CR is dropped.
+  // False at the end of the input. For a host that reads its own commands from the same input.
+  bool NextLine(std::string& line);
+  // How many times a dialog was cancelled so far.
+  int Cancels() const noexcept { return FCancels; }
+
 private:
   bool ReadLine(std::string& line);
+  TDialogAnswer Cancelled();
 
   std::istream& FIn;
   std::ostream& FOut;
   bool FEcho;
+  bool FHasUnread = false;
+  std::string FUnread;
+  int FCancels = 0;
 };
 
 }  // namespace Dialogs

@@ -186,6 +186,7 @@ TEST(TerminalPresenter, ShowsTheDialogAndReadsNamesFilterSwitchesAndAnswers) {
   LumaroTest::TScratchDir folder;
   folder.Write("a.ini", "");
   folder.Write("b.lng", "");
+  std::filesystem::create_directory(folder.Path() / "sub");
   std::istringstream in(":2\na\ny\n");
   std::ostringstream out;
   TTerminalPresenter presenter(in, out);
@@ -203,10 +204,29 @@ TEST(TerminalPresenter, ShowsTheDialogAndReadsNamesFilterSwitchesAndAnswers) {
   const std::string first = text.substr(0, text.find("[Save it]", 1));
   const std::string second = text.substr(first.size());
   EXPECT_THAT(first, HasSubstr("[Save it]\nfolder: " + folder.Path().string() + "\n"));
-  EXPECT_THAT(first, HasSubstr("  * :1 INI Files (*.ini)\n    :2 LNG Files (*.lng)\n  a.ini\n"));
-  EXPECT_THAT(second, HasSubstr("    :1 INI Files (*.ini)\n  * :2 LNG Files (*.lng)\n  b.lng\n"));
+  EXPECT_THAT(first, HasSubstr("  * :1 INI Files (*.ini)\n    :2 LNG Files (*.lng)\n  sub/\n  a.ini\n"));
+  EXPECT_THAT(second, HasSubstr("    :1 INI Files (*.ini)\n  * :2 LNG Files (*.lng)\n  sub/\n  b.lng\n"));
   EXPECT_THAT(second, ::testing::Not(HasSubstr("a.ini\n")));
   EXPECT_THAT(second, HasSubstr("\"" + folder.File("a.ini") + "\" already exists. Replace it? (y/n) "));
+}
+
+TEST(TerminalPresenter, ALineThatIsNoAnswerEndsTheDialogAndIsReadNext) {
+  LumaroTest::TScratchDir folder;
+  folder.Write("a.ini", "");
+  std::istringstream in(folder.File("a.ini") + "\nget BtnOK\nquit\n");
+  std::ostringstream out;
+  TTerminalPresenter presenter(in, out);
+  TDialogPresenterScope scope(presenter);
+  TSaveDialog dialog(nullptr);
+  dialog.SetOptions({ofOverwritePrompt});
+  EXPECT_THROW(dialog.Execute(), EDialogError);
+  EXPECT_EQ(dialog.FileName(), "");
+  std::string line;
+  ASSERT_TRUE(presenter.NextLine(line));
+  EXPECT_EQ(line, "get BtnOK") << "the line the question did not take comes next";
+  ASSERT_TRUE(presenter.NextLine(line));
+  EXPECT_EQ(line, "quit");
+  EXPECT_EQ(presenter.Cancels(), 0);
 }
 
 TEST(TerminalPresenter, EndOfInputOrAnEmptyLineCancels) {
@@ -217,6 +237,8 @@ TEST(TerminalPresenter, EndOfInputOrAnEmptyLineCancels) {
     TDialogPresenterScope scope(presenter);
     TOpenDialog dialog(nullptr);
     EXPECT_FALSE(dialog.Execute()) << "input \"" << input << "\"";
+    EXPECT_EQ(presenter.Cancels(), 1) << "input \"" << input << "\"";
+    EXPECT_THAT(out.str(), HasSubstr("(cancelled)\n"));
   }
 }
 

@@ -1,11 +1,13 @@
 // lumaro-ide driven by a script on standard input, as a person would type it: the transcript must
 // hold the key lines of tests/data/ide/<session>.expected in that order.
 #include "ScratchDir.h"
+#include "ValidUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 struct TSession {
   const char* Name;
   int Generation;
+  int ExitStatus;  // both sessions have commands that fail on purpose
 };
 
 void PrintTo(const TSession& s, std::ostream* os) { *os << s.Name; }
@@ -60,7 +63,7 @@ TEST_P(IdeScriptTest, TranscriptHoldsTheExpectedLinesInOrder) {
                               std::to_string(GetParam().Generation) + " < session.txt > transcript.out 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), GetParam().ExitStatus);
 
   const std::string transcript = ReadBytes(Work / "transcript.out");
   const std::vector<std::string> got = Lines(transcript);
@@ -77,7 +80,9 @@ TEST_F(IdeSessionTest, SavedFilesHoldWhatTheSessionDid) {
   WriteBytes(Work / "session.txt", Fill(ReadBytes(data / "session11.txt"), Work.string()));
   const std::string command =
       "cd '" + Work.string() + "' && '" LUMARO_IDE "' --generation 11 < session.txt > transcript.out 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(Work / "transcript.out");
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 1) << "the session has failing commands\n" << ReadBytes(Work / "transcript.out");
 
   const std::string ini = ReadBytes(Work / "strings.ini");
   EXPECT_NE(ini.find("[ExpPrintingSystem3]"), std::string::npos);
@@ -90,8 +95,175 @@ TEST_F(IdeSessionTest, SavedFilesHoldWhatTheSessionDid) {
   EXPECT_NE(form.find("    BtnOK = 'Okay'\n"), std::string::npos);
 }
 
+// lumaro-ide run with `args` in the work folder, `script` on standard input, a UTF-8 locale;
+// standard output and standard error apart.
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+TRun RunIde(const fs::path& work, const std::string& args, const std::string& script) {
+  WriteBytes(work / "script.txt", Fill(script, work.string()));
+  const std::string command = "cd '" + work.string() + "' && env LC_ALL=C.UTF-8 '" LUMARO_IDE "' " + args +
+                              " < script.txt > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  TRun run;
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.Out = ReadBytes(work / "out.txt");
+  run.Err = ReadBytes(work / "err.txt");
+  return run;
+}
+
+std::string Dump(const TRun& run) { return "--- stdout:\n" + run.Out + "--- stderr:\n" + run.Err; }
+
+// Every line of standard error is one message of the program.
+void ExpectPrefixedLines(const std::string& err) {
+  for (const std::string& line : Lines(err)) EXPECT_EQ(line.rfind("lumaro-ide: ", 0), 0u) << line;
+}
+
+TEST_F(IdeSessionTest, ALineThatIsNoAnswerToTheQuestionIsTheNextCommand) {
+  WriteBytes(Work / "strings.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=Old\r\n");
+  const TRun run = RunIde(Work, "", R"(load @PACKAGE@
+drop TLumaroPrintSys3
+verb 1
+strings.ini
+get BtnHelp
+set BtnOK Later
+dialog zoom
+save form.dfm
+)");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  EXPECT_NE(run.Err.find("is no answer to"), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("> get BtnHelp\nBtnHelp = '&Help'\n"), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("> set BtnOK Later\nBtnOK = 'Later'\n"), std::string::npos) << Dump(run);
+  EXPECT_NE(ReadBytes(Work / "form.dfm").find("BtnOK = 'Later'"), std::string::npos);
+  EXPECT_EQ(ReadBytes(Work / "strings.ini"), "[ExpPrintingSystem3]\r\nsdxBtnOK=Old\r\n") << "replaced unasked";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Work)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "form.dfm", "out.txt", "script.txt", "strings.ini"}));
+  ExpectPrefixedLines(run.Err);
+}
+
+TEST_F(IdeSessionTest, QuestionsTakeYesAndNoInFull) {
+  for (const char* yes : {"yes", "Y", "YES"}) {
+    WriteBytes(Work / "strings.ini", "[ExpPrintingSystem3]\r\n");
+    const TRun run = RunIde(Work, "", std::string("load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\nstrings.ini\n") + yes + "\n");
+    EXPECT_EQ(run.Status, 0) << yes << Dump(run);
+    EXPECT_NE(ReadBytes(Work / "strings.ini").find("sdxBtnOK=OK\r\n"), std::string::npos) << yes;
+  }
+  // "no" asks for another name; the next name is new, so nothing more is asked.
+  WriteBytes(Work / "strings.ini", "[ExpPrintingSystem3]\r\n");
+  const TRun run = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\nstrings.ini\nno\nother\n");
+  EXPECT_EQ(run.Status, 0) << Dump(run);
+  EXPECT_EQ(ReadBytes(Work / "strings.ini"), "[ExpPrintingSystem3]\r\n");
+  EXPECT_TRUE(fs::exists(Work / "other.ini"));
+}
+
+TEST_F(IdeSessionTest, TheFileDialogListsFoldersAndACancelFailsTheVerb) {
+  fs::create_directory(Work / "texts");
+  WriteBytes(Work / "texts" / "de.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=Jawohl\r\n");
+  const TRun run = RunIde(Work, "", R"(load @PACKAGE@
+drop TLumaroPrintSys3
+verb 0
+
+verb 0
+texts
+de.ini
+get BtnOK
+)");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  EXPECT_NE(run.Out.find("\n  texts/\n"), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("(cancelled)\n"), std::string::npos) << Dump(run);
+  EXPECT_EQ(run.Out.find("verb 0 of LumaroPrintSys31 done\n"), run.Out.rfind("verb 0 of LumaroPrintSys31 done\n"))
+      << "only the second verb is done\n" << Dump(run);
+  EXPECT_NE(run.Out.find("BtnOK = 'Jawohl'"), std::string::npos) << Dump(run);
+  EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
+                                "lumaro-ide: verb 0 of LumaroPrintSys31 not done: its dialog was cancelled"}));
+}
+
+TEST_F(IdeSessionTest, SetWithoutAValueIsAnErrorAndChangesNothing) {
+  const TRun run = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nset BtnOK\nget BtnOK\nset BtnOK ''\nget BtnOK\n");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  EXPECT_NE(run.Out.find("> get BtnOK\nBtnOK = 'OK'\n"), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("> get BtnOK\nBtnOK = ''\n"), std::string::npos) << "an empty text is typed ''\n" << Dump(run);
+  EXPECT_NE(run.Err.find("lumaro-ide: set BtnOK: no value given"), std::string::npos) << Dump(run);
+}
+
+TEST_F(IdeSessionTest, TextsAreConvertedBetweenTheTerminalAndTheHostCodePage) {
+  const TRun run = RunIde(Work, "", R"(load @PACKAGE@
+drop TLumaroPrintSys3
+set BtnHelp 'Hilfe é'#13#10'zwei'
+get BtnHelp
+set BtnCancel Größe
+get BtnCancel
+set BtnOK 'Łódź'
+verb 1
+strings.ini
+set Connected True
+dialog zoom
+)");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  EXPECT_NE(run.Out.find("BtnHelp = 'Hilfe é'#13#10'zwei'\n"), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("BtnCancel = 'Größe'\n"), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("[ Hilfe é zwei ]"), std::string::npos) << "the dialog in the terminal's UTF-8\n" << Dump(run);
+  EXPECT_TRUE(LumaroTest::ValidUtf8(run.Out)) << Dump(run);
+  EXPECT_NE(run.Err.find("\"Ł\""), std::string::npos) << "names the character windows-1252 lacks\n" << Dump(run);
+  const std::string ini = ReadBytes(Work / "strings.ini");
+  EXPECT_NE(ini.find("sdxBtnCancel=Gr\xF6\xDF" "e\r\n"), std::string::npos) << "stored in windows-1252";
+  EXPECT_NE(ini.find("sdxBtnOK=OK\r\n"), std::string::npos) << "the refused text changed nothing";
+  ExpectPrefixedLines(run.Err);
+}
+
+// Exit statuses as lumaro-ps3 gives them: 0 all done, 1 a command failed, 2 wrong arguments.
+struct TExitCase {
+  const char* Name;
+  const char* Args;
+  const char* Script;
+  int Status;
+  const char* Out;  // a line standard output holds ("" for none)
+  const char* Err;  // the start of standard error's first line ("" for none)
+};
+
+void PrintTo(const TExitCase& c, std::ostream* os) { *os << c.Name; }
+
+class IdeExitTest : public IdeSessionTest, public ::testing::WithParamInterface<TExitCase> {};
+
+TEST_P(IdeExitTest, StatusAndMessagesSayWhatHappened) {
+  const TExitCase& c = GetParam();
+  const TRun run = RunIde(Work, c.Args, c.Script);
+  EXPECT_EQ(run.Status, c.Status) << Dump(run);
+  if (*c.Out) {
+    EXPECT_NE(("\n" + run.Out).find(std::string("\n") + c.Out + "\n"), std::string::npos) << Dump(run);
+  }
+  const std::vector<std::string> err = Lines(run.Err);
+  if (!*c.Err) {
+    EXPECT_TRUE(err.empty()) << Dump(run);
+  } else {
+    ASSERT_FALSE(err.empty()) << Dump(run);
+    EXPECT_EQ(err[0].rfind(c.Err, 0), 0u) << Dump(run);
+    ExpectPrefixedLines(run.Err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdeExitTest,
+    ::testing::Values(
+        TExitCase{"EveryCommandSucceeds", "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nget BtnOK\n", 0, "BtnOK = 'OK'", ""},
+        TExitCase{"OneCommandFails", "", "load @PACKAGE@\nget BtnOK\npalette\n", 1, "page \"ExpressPrinting System\"",
+                  "lumaro-ide: no component is selected"},
+        TExitCase{"EveryCommandFails", "", "frobnicate\nget BtnOK\n", 1, "", "lumaro-ide: unknown command"},
+        TExitCase{"Version", "--version", "", 0, "lumaro-ide " LUMARO_VERSION, ""},
+        TExitCase{"HelpNamesTheProgramNotItsPath", "--help", "", 0, "Usage: lumaro-ide [OPTIONS]", ""},
+        TExitCase{"GenerationOutOfRange", "--generation 9", "", 2, "", "lumaro-ide: --generation: 9 not in"},
+        TExitCase{"UnknownOption", "--frobnicate", "", 2, "", "lumaro-ide: "},
+        TExitCase{"ExtraArgument", "script.txt", "", 2, "", "lumaro-ide: "},
+        TExitCase{"UnknownCodePage", "--codepage NO-SUCH-CP", "get BtnOK\n", 2, "", "lumaro-ide: unknown code page"}),
+    [](const auto& param) { return std::string(param.param.Name); });
+
 INSTANTIATE_TEST_SUITE_P(Sessions, IdeScriptTest,
-                         ::testing::Values(TSession{"session11", 11}, TSession{"session7", 7}),
+                         ::testing::Values(TSession{"session11", 11, 1}, TSession{"session7", 7, 1}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
 }  // namespace

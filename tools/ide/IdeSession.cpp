@@ -1,5 +1,7 @@
 #include "IdeSession.h"
 
+#include "IdeText.h"
+
 #include "DesignPackages.h"
 #include "Designer.h"
 #include "Dialogs.h"
@@ -11,6 +13,7 @@
 #include <charconv>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -38,68 +41,10 @@ std::string_view Trim(std::string_view s) {
 
 class ECommandError : public Sysutils::Exception { using Exception::Exception; };
 
-// A text the way form files write it: printable runs in quotes, other bytes as #nnn.
-std::string Quote(std::string_view text) {
-  if (text.empty()) return "''";
-  std::string out;
-  bool open = false;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 32 && c < 127) {
-      if (!open) out += '\'';
-      open = true;
-      out += static_cast<char>(c);
-      if (c == '\'') out += '\'';
-    } else {
-      if (open) out += '\'';
-      open = false;
-      out += '#' + std::to_string(c);
-    }
-  }
-  if (open) out += '\'';
-  return out;
-}
-
-// The inverse of Quote; throws ECommandError for malformed text.
-std::string Unquote(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '\'') {
-      ++i;
-      for (;;) {
-        if (i >= text.size()) throw ECommandError("unterminated quoted text");
-        if (text[i] == '\'') {
-          if (i + 1 < text.size() && text[i + 1] == '\'') {
-            out += '\'';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        out += text[i++];
-      }
-    } else if (text[i] == '#') {
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-      int code = -1;
-      if (end == i + 1 || std::from_chars(text.data() + i + 1, text.data() + end, code).ec != std::errc{} ||
-          code > 255)
-        throw ECommandError(std::string("bad character code in ") + std::string(text));
-      out += static_cast<char>(code);
-      i = end;
-    } else {
-      throw ECommandError(std::string("unexpected character '") + text[i] + "' in quoted text");
-    }
-  }
-  return out;
-}
-
-std::string FormatValue(const Classes::TPersistent& object, const Classes::TPropInfo& prop) {
+std::string FormatValue(const Classes::TPersistent& object, const Classes::TPropInfo& prop, TTextConverter& text) {
   switch (prop.Kind) {
     case Classes::TTypeKind::tkString:
-      return prop.GetStr ? Quote(prop.GetStr(object).str()) : "(write-only)";
+      return prop.GetStr ? text.Quote(prop.GetStr(object).str()) : "(write-only)";
     case Classes::TTypeKind::tkBoolean:
       return prop.GetOrd ? (prop.GetOrd(object) != 0 ? "True" : "False") : "(write-only)";
     case Classes::TTypeKind::tkInteger:
@@ -110,19 +55,20 @@ std::string FormatValue(const Classes::TPersistent& object, const Classes::TProp
 
 class TSession {
 public:
-  TSession(std::istream& in, std::ostream& out, int generation, bool interactive)
-      : FIn(in), FOut(out), FInteractive(interactive), FPackages(FPalette, FDesigner), FPresenter(in, out, !interactive),
-        FPresenterScope(FPresenter) {
-    Sysutils::SetPackageHost(Designintf::IdeHost(generation));
-    FGeneration = generation;
+  TSession(std::istream& in, std::ostream& out, std::ostream& err, const TSessionOptions& options)
+      : FOut(out), FErr(err), FInteractive(options.Interactive), FGeneration(options.Generation),
+        FText(options.HostCodePage, options.TerminalCharset), FPackages(FPalette, FDesigner),
+        FPresenter(in, out, !options.Interactive), FPresenterScope(FPresenter) {
+    Sysutils::SetPackageHost(Designintf::IdeHost(FGeneration));
   }
 
   int Run() {
-    FOut << "lumaro-ide: design-time host of generation " << FGeneration << "; type help for the commands\n";
+    FOut << "lumaro-ide: design-time host of generation " << FGeneration << ", texts in " << FText.HostCodePage()
+         << "; type help for the commands\n";
     std::string line;
     for (;;) {
       if (FInteractive) FOut << "> " << std::flush;
-      if (!std::getline(FIn, line)) break;
+      if (!FPresenter.NextLine(line)) break;
       std::string_view text = Trim(line);
       if (text.empty() || text[0] == '#') continue;
       if (!FInteractive) FOut << "> " << text << "\n";  // a script's commands, shown with their results
@@ -133,11 +79,11 @@ public:
       try {
         Execute(command, argument);
       } catch (const std::exception& e) {
-        FOut << "error: " << e.what() << "\n";
+        Fail(e.what());
       }
       FOut << std::flush;
     }
-    return 0;
+    return FFailed ? 1 : 0;
   }
 
 private:
@@ -179,6 +125,13 @@ private:
       return;
     }
     throw ECommandError("unknown command \"" + command + "\" (type help for the commands)");
+  }
+
+  // A command that failed: one line on the error stream, after what the session wrote so far.
+  void Fail(const std::string& message) {
+    FFailed = true;
+    FOut << std::flush;
+    FErr << "lumaro-ide: " << message << std::endl;
   }
 
   static void Need(const std::string& argument, const char* what) {
@@ -295,7 +248,10 @@ private:
     if (ec != std::errc{} || end != argument.data() + argument.size())
       throw ECommandError("\"" + argument + "\" is no verb number");
     const AnsiString name = Selected().Name();
+    const int cancels = FPresenter.Cancels();
     FDesigner.ExecuteVerb(index);
+    if (FPresenter.Cancels() != cancels)
+      throw ECommandError("verb " + std::to_string(index) + " of " + name.str() + " not done: its dialog was cancelled");
     FOut << "verb " << index << " of " << name << " done\n";
   }
 
@@ -310,7 +266,7 @@ private:
     int shown = 0;
     for (const Classes::TPropInfo* p : Selected().ClassType().Properties()) {
       if (!wanted.empty() && Lower(p->Name).find(wanted) == std::string::npos) continue;
-      FOut << p->Name << " = " << FormatValue(Selected(), *p) << "\n";
+      FOut << p->Name << " = " << FormatValue(Selected(), *p, FText) << "\n";
       ++shown;
     }
     FOut << "(" << shown << " properties)\n";
@@ -319,7 +275,7 @@ private:
   void Get(const std::string& name) {
     Need(name, "property name");
     const Classes::TPropInfo& prop = Property(name);
-    FOut << prop.Name << " = " << FormatValue(Selected(), prop) << "\n";
+    FOut << prop.Name << " = " << FormatValue(Selected(), prop, FText) << "\n";
   }
 
   void Set(const std::string& argument) {
@@ -328,11 +284,14 @@ private:
     Need(name, "property name");
     const std::string value(space == std::string::npos ? std::string_view{} : Trim(std::string_view(argument).substr(space)));
     const Classes::TPropInfo& prop = Property(name);
+    if (value.empty())
+      throw ECommandError("set " + std::string(prop.Name) + ": no value given (an empty text is set " +
+                          std::string(prop.Name) + " '')");
     Classes::TComponent& target = Selected();
     switch (prop.Kind) {
       case Classes::TTypeKind::tkString:
         if (!prop.SetStr) throw ECommandError(std::string(prop.Name) + " is read-only");
-        prop.SetStr(target, !value.empty() && (value[0] == '\'' || value[0] == '#') ? Unquote(value) : value);
+        prop.SetStr(target, value[0] == '\'' || value[0] == '#' ? FText.Unquote(value) : FText.ToHost(value));
         break;
       case Classes::TTypeKind::tkBoolean: {
         if (!prop.SetOrd) throw ECommandError(std::string(prop.Name) + " is read-only");
@@ -352,7 +311,7 @@ private:
       }
     }
     FDesigner.Modified();
-    FOut << prop.Name << " = " << FormatValue(target, prop) << "\n";
+    FOut << prop.Name << " = " << FormatValue(target, prop, FText) << "\n";
   }
 
   void Save(const std::string& path) {
@@ -376,15 +335,17 @@ private:
     }
     const Dxpsdialogs::TDialogView* view = Dxpsdialogs::FindDialog(name);
     if (!view) throw ECommandError("the printing library has no dialog \"" + name + "\" (type dialog for the list)");
-    const AnsiString text = view->Render();
+    const std::string text = FText.ToTerminal(view->Render().str());
     FOut << text;
-    if (!text.IsEmpty() && text.str().back() != '\n') FOut << "\n";
+    if (!text.empty() && text.back() != '\n') FOut << "\n";
   }
 
-  std::istream& FIn;
   std::ostream& FOut;
+  std::ostream& FErr;
   bool FInteractive;
-  int FGeneration = 0;
+  int FGeneration;
+  bool FFailed = false;
+  TTextConverter FText;
   // Destroyed in reverse: the packages go first, while the designer and the palette still hold
   // what they registered.
   Designintf::TComponentPalette FPalette;
@@ -396,14 +357,15 @@ private:
 
 }  // namespace
 
-int RunSession(std::istream& in, std::ostream& out, int generation, bool interactive) {
+int RunSession(std::istream& in, std::ostream& out, std::ostream& err, const TSessionOptions& options) {
+  std::unique_ptr<TSession> session;
   try {
-    TSession session(in, out, generation, interactive);
-    return session.Run();
+    session = std::make_unique<TSession>(in, out, err, options);
   } catch (const std::exception& e) {
-    out << "error: " << e.what() << "\n";
-    return 1;
+    err << "lumaro-ide: " << e.what() << std::endl;
+    return 2;
   }
+  return session->Run();
 }
 
 }  // namespace Lumaroide
