@@ -10,7 +10,7 @@
 #
 #   SECONDS  how long each worker runs
 #   WORKERS  workers per target
-#   TARGET   default: all four
+#   TARGET   default: all five
 #
 # Builds build/fuzz (as .ci/extra-fuzz does) and build/fuzz-nocmp; the corpora grow in
 # build/fuzz/corpus/<target>, crash inputs land in build/fuzz/artifacts/<target>/, each worker
@@ -26,7 +26,7 @@ fi
 seconds=$1 workers=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_ini_parse fuzz_component_roundtrip fuzz_form_reader fuzz_check)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_ini_parse fuzz_component_roundtrip fuzz_form_reader fuzz_check fuzz_import)
 maxLen=${LUMARO_FUZZ_MAX_LEN:-1048576}
 smallLen=${LUMARO_FUZZ_SMALL_LEN:-4096}
 
