@@ -281,6 +281,18 @@ TEST(CliExchange, FindingsAreReportedAsCheckReportsThemAndFormatBreakingTextsSta
   EXPECT_EQ(ReadBytes(dir / "out.ini"), "[ExpPrintingSystem3]\r\nsdxBtnClose=Zu\r\nsdxBtnApply=Anwenden\r\n");
 }
 
+TEST(CliExchange, KeysInFindingsAreUtf8WithControlCharactersEscaped) {
+  const TScratchDir dir;
+  // A Latin-1 file whose unknown key holds a degree sign and a control character, twice.
+  WriteBytes(dir / "in.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" +
+                                PoEntryText("sdx\xB0\x1B[2J", "OK", "a") + PoEntryText("sdx\xB0\x1B[2J", "OK", "b"));
+  const TToolRun run = RunTool({"import", "in.po", "-o", "out.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 1) << Describe(run);
+  EXPECT_THAT(run.Out, HasSubstr("in.po:4: unknown key sdx°\\x1B[2J"));
+  EXPECT_THAT(run.Out, HasSubstr("in.po:8: duplicate entry for key sdx°\\x1B[2J: the one on line 4 is imported"));
+  EXPECT_THAT(run.Out, Not(HasSubstr("\x1B")));
+}
+
 TEST(CliExchange, PretranslateFillsOnlyWhatTheTargetLacksAndMarksItFuzzy) {
   const TScratchDir dir;
   WriteBytes(dir / "de-CH.ini", "[ExpPrintingSystem3]\r\nsdxBtnClose=Schliessen\r\nsdxBtnApply=\r\n");

@@ -19,6 +19,38 @@ using Ps3codepage::TCodePage;
 using Ps3iniscan::TIniLine;
 using Ps3iniscan::TLineKind;
 
+std::string EscapedText(std::string_view utf8, std::size_t limit) {
+  std::string out;
+  std::size_t points = 0;
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80 && ++points > limit) {
+      out += "...";
+      break;
+    }
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          out += hex;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
 namespace {
 
 constexpr std::size_t ShownLength = 60;  // code points of a text quoted in a message
@@ -39,33 +71,7 @@ std::string Hex(unsigned char c) {
 // `bytes` in UTF-8 for a message: control characters escaped, texts longer than `limit` code
 // points cut.
 std::string Escaped(const TCodePage& cp, std::string_view bytes, std::size_t limit) {
-  const std::string utf8 = cp.ToUtf8(bytes);
-  std::string out;
-  std::size_t points = 0;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80 && ++points > limit) {
-      out += "...";
-      break;
-    }
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F)
-          out += "\\x" + Hex(c).substr(2);
-        else
-          out += ch;
-    }
-  }
-  return out;
+  return EscapedText(cp.ToUtf8(bytes), limit);
 }
 
 // A text quoted in a message.
@@ -113,7 +119,8 @@ std::vector<TFinding> CompareWithDefault(std::size_t lineNumber, const std::stri
     if (ofDefault == ofValue) return;
     std::string message = key + ": white space at the " + std::string(end) + " differs: " + ShowSpace(ofDefault) +
                           " in the default, " + ShowSpace(ofValue) + " in the translation";
-    if (!ofDefault.empty() && plain) message += " (blanks around a value are dropped unless it is written in double quotes)";
+    if (!ofDefault.empty() && plain)
+      message += " (blanks around a value are dropped unless it is written in double quotes)";
     add("whitespace", std::move(message));
   };
   compareEnd(Ps3textrules::LeadingSpace(def), Ps3textrules::LeadingSpace(value), "start");
@@ -462,8 +469,7 @@ std::string FormatText(const TCheckReport& r) {
   for (const TAreaCounts& a : r.Areas)
     out += "  " + Right(a.Counts.Texts, 5) + "  " + Right(a.Counts.Translated, 10) + "  " + Right(a.Counts.Missing, 7) +
            "  " + Right(a.Counts.Equal, 5) + "  " + a.Area->Heading + "\n";
-  for (const TFinding& f : r.Findings)
-    out += FormatFinding(r.Path, f);
+  for (const TFinding& f : r.Findings) out += FormatFinding(r.Path, f);
   out += r.Path + ": " +
          (r.Findings.empty() ? std::string("no problems") : Plural(r.Findings.size(), "problem", "problems")) + "\n";
   return out;

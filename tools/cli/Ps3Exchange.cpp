@@ -212,7 +212,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
     if (it == catalogue.end()) {
       std::string suggestion = Ps3check::SuggestKey(e.Key);
       result.Findings.push_back({e.Line, e.Key, "unknown-key",
-                                 "unknown key " + e.Key +
+                                 "unknown key " + Ps3check::EscapedText(e.Key) +
                                      (suggestion.empty() ? std::string(": the component does not read it")
                                                          : " (did you mean " + suggestion + "?)"),
                                  suggestion});
@@ -223,7 +223,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
       result.Findings.push_back({e.Line,
                                  e.Key,
                                  "duplicate-key",
-                                 "duplicate entry for key " + e.Key + ": the one on line " +
+                                 "duplicate entry for key " + Ps3check::EscapedText(e.Key) + ": the one on line " +
                                      std::to_string(firstLine[c.Position]) + " is imported, this one ignored",
                                  {}});
       continue;
@@ -234,8 +234,9 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
       result.Findings.push_back({e.Line,
                                  e.Key,
                                  "case-mismatch",
-                                 "key " + e.Key + " differs from the catalogue key " + std::string(c.IniKey) +
-                                     " only in letter case: imported as " + std::string(c.IniKey),
+                                 "key " + Ps3check::EscapedText(e.Key) + " differs from the catalogue key " +
+                                     std::string(c.IniKey) + " only in letter case: imported as " +
+                                     std::string(c.IniKey),
                                  {}});
     if (e.Target.empty()) {
       ++result.Untranslated;
@@ -281,7 +282,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
     result.Findings.push_back({d.Line,
                                d.Key,
                                "duplicate-key",
-                               "duplicate entry for key " + d.Key +
+                               "duplicate entry for key " + Ps3check::EscapedText(d.Key) +
                                    (d.FirstLine ? ": the one on line " + std::to_string(d.FirstLine) + " is imported"
                                                 : std::string(": the first is imported")) +
                                    ", this one ignored",

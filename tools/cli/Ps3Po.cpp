@@ -337,7 +337,7 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     Ps3exchange::TDuplicate d;
     d.Line = own ? own->Line : line;
     if (own) {
-      d.Key = own->Key;
+      d.Key = decode(own->Key.c_str(), none);
       d.FirstLine = firstLine(own->Key, own->Obsolete);
     }
     out.Duplicates.push_back(std::move(d));
