@@ -484,4 +484,15 @@ TEST(CliExchange, ExportRefusesWhatWouldLoseTextsAndWritesNothing) {
   EXPECT_EQ(ReadBytes(dir / "exists.po"), "keep");
 }
 
+TEST(CliExchange, ImportRefusesATargetTheComponentCannotRead) {
+  const TScratchDir dir;
+  WriteBytes(dir / "in.po", PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut"));
+  const std::string bom = "\xEF\xBB\xBF[ExpPrintingSystem3]\r\nsdxBtnCancel=Abbrechen\r\n";
+  WriteBytes(dir / "bom.ini", bom);
+  const TToolRun run = RunTool({"import", "in.po", "-o", "bom.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 1) << Describe(run);
+  EXPECT_THAT(run.Err, HasSubstr("cannot import into \"bom.ini\": the file starts with a UTF-8 byte-order mark"));
+  EXPECT_EQ(ReadBytes(dir / "bom.ini"), bom);
+}
+
 }  // namespace

@@ -49,16 +49,6 @@ std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<
 
 void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
 
-// Why the component would read nothing of this translation file, or empty.
-std::string UnreadableEncoding(std::string_view content) {
-  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
-    return "the file is UTF-16: convert it first with lumaro-ps3 convert --from UTF-16 --to WINDOWS-1252";
-  if (content.find('\0') != std::string_view::npos) return "not a text file (it holds NUL bytes)";
-  if (content.starts_with("\xEF\xBB\xBF"))
-    return "the file starts with a UTF-8 byte-order mark, so its section header is not recognised: convert it first "
-           "with lumaro-ps3 convert --from UTF-8 --to WINDOWS-1252";
-  return {};
-}
 
 // A translation file the component will read, else EToolError naming the file.
 void RequireReadableTranslation(const std::string& path, std::string_view verb) {
@@ -144,6 +134,16 @@ void Saving(const std::string& path, const std::function<void()>& save) {
       std::cerr << "lumaro-ps3: " << Quoted(path) << " is now a file of its own: its " << r.OtherLinks
                 << (r.OtherLinks == 1 ? " other name (hard link) keeps" : " other names (hard links) keep")
                 << " the old content\n";
+}
+
+std::string UnreadableEncoding(std::string_view content) {
+  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
+    return "the file is UTF-16: convert it first with lumaro-ps3 convert --from UTF-16 --to WINDOWS-1252";
+  if (content.find('\0') != std::string_view::npos) return "not a text file (it holds NUL bytes)";
+  if (content.starts_with("\xEF\xBB\xBF"))
+    return "the file starts with a UTF-8 byte-order mark, so its section header is not recognised: convert it first "
+           "with lumaro-ps3 convert --from UTF-8 --to WINDOWS-1252";
+  return {};
 }
 
 std::vector<AnsiString> DefaultTexts() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "System.h"
@@ -16,6 +17,10 @@ namespace Ps3commands {
 
 // The texts of a new component, in catalogue order.
 std::vector<System::AnsiString> DefaultTexts();
+
+// Why the component would read nothing of a translation file holding `content` (UTF-16, NUL
+// bytes, a byte-order mark), as one clause with the remedy; empty when it reads it.
+std::string UnreadableEncoding(std::string_view content);
 
 // The bytes of the input file at `path`; a missing one is EToolError exit 2, unlike for the
 // component.

@@ -322,6 +322,12 @@ int Import(const TImportArgs& args) {
   const std::string codePage = args.CodePage          ? *args.CodePage
                                : !in.CodePage.empty() ? in.CodePage
                                                       : std::string("windows-1252");
+  if (args.Output) {
+    // Writing into a file the component cannot read would leave its texts unread all the same.
+    const std::optional<System::AnsiString> existing = Fileio::ReadWholeFile(*args.Output);
+    const std::string why = existing ? Ps3commands::UnreadableEncoding(existing->str()) : std::string();
+    if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
+  }
   Inifiles::TMemIniFile document(args.Output ? *args.Output : std::string());
   const TImportResult result = ImportEntries(in, args.Input, codePage, args.UseFuzzy, document);
   std::ostream& messages = Messages(args.Output);
