@@ -29,6 +29,14 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Name("Exchange/InProcess/Export/de")->Unit(benchmark::kMicrosecond);
 
+// The export's own part: the entries, before libgettextpo prints them.
+void BM_Entries(benchmark::State& state) {
+  const std::string ini = Lumarobench::ReadFileBytes(Lumarobench::BenchFiles().German);
+  const Ps3codepage::TCodePage cp("windows-1252");
+  for (auto _ : state) benchmark::DoNotOptimize(Ps3exchange::ExportEntries("de.ini", ini, cp, nullptr));
+}
+BENCHMARK(BM_Entries)->Name("Exchange/InProcess/Entries/de")->Unit(benchmark::kMicrosecond);
+
 void BM_Import(benchmark::State& state) {
   const std::string ini = Lumarobench::ReadFileBytes(Lumarobench::BenchFiles().German);
   const std::string po = ExportPo(ini);

@@ -141,6 +141,7 @@ def main():
                        ("po2ini/Import/de", "translate-toolkit po2ini"),
                        ("msgfmt/Check/de", "gettext msgfmt --check de.po"),
                        ("Exchange/InProcess/Export/de", "export in process (entries, libgettextpo writes)"),
+                       ("Exchange/InProcess/Entries/de", "the export's entries alone, in process"),
                        ("Exchange/InProcess/Import/de", "import in process (libgettextpo reads, document rendered)")]:
         if get(name) is not None:
             rows.append([what, fmt_time(get(name))])
