@@ -1,5 +1,6 @@
 #include "Ps3Po.h"
 
+#include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 
@@ -239,7 +240,20 @@ class TDecoder {
   std::string operator()(const char* text, const TEntry& entry) const {
     if (!text) return {};
     const std::string_view in = text;
-    if (!FConverter) return std::string(in);
+    if (!FConverter) {
+      // The file's bytes are UTF-8, but an escape (\xCF, \317) can still stand for any byte.
+      for (std::size_t i = 0; i < in.size();) {
+        const std::size_t n = Ps3codepage::Utf8SequenceAt(in, i);
+        if (n == 0)
+          throw EToolError("cannot read PO file " + Quoted(FPath) +
+                               (entry.Line ? ": line " + std::to_string(entry.Line) : std::string()) +
+                               (entry.Key.empty() ? std::string() : ", key " + Ps3check::EscapedText(entry.Key)) +
+                               ": an escape stands for a byte that is no valid UTF-8",
+                           ExitUsage);
+        i += n;
+      }
+      return std::string(in);
+    }
     std::string out;
     if (!FConverter->Run(in, out).Ok)
       throw EToolError("cannot read PO file " + Quoted(FPath) +
@@ -316,7 +330,9 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     e.Obsolete = po_message_is_obsolete(m) != 0;
     if (const char* ctxt = po_message_msgctxt(m)) e.Key = ctxt;
     e.Line = e.Key.empty() ? 0 : firstLine(e.Key, e.Obsolete);
-    e.Key = decode(e.Key.c_str(), e);
+    TEntry where;  // the key is not known to be text yet
+    where.Line = e.Line;
+    e.Key = decode(e.Key.c_str(), where);
     e.Source = decode(id, e);
     e.Target = decode(po_message_msgstr(m), e);
     e.Fuzzy = po_message_is_fuzzy(m) != 0;
