@@ -18,10 +18,11 @@
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
+#include "SysUtils.h"
 
 namespace {
 
-using Lumarofuzz::LowerAscii;
+using Sysutils::LowerCase;
 using Lumaroprintsys3::CatalogueEntries;
 using Lumaroprintsys3::IniSection;
 using Lumaroprintsys3::TCatalogueEntry;
@@ -36,7 +37,7 @@ struct TState {
   TState() {
     for (const TCatalogueEntry& e : CatalogueEntries()) {
       Defaults.push_back(First.*e.Text);
-      ByKey.emplace(LowerAscii(e.IniKey), &e);
+      ByKey.emplace(LowerCase(e.IniKey), &e);
     }
   }
   void Reset(TLumaroPrintSys3& c) const {
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   direct.ReadSection(IniSection, keys);
   std::vector<System::AnsiString> values(static_cast<std::size_t>(keys.Count()));
   for (int i = 0; i < keys.Count(); ++i) {
-    const auto it = state.ByKey.find(LowerAscii(keys[i]));
+    const auto it = state.ByKey.find(LowerCase(keys[i]));
     if (it == state.ByKey.end()) continue;
     values[static_cast<std::size_t>(i)] = direct.ReadString(IniSection, keys[i], "");
     expected[it->second->Position - 1] = &values[static_cast<std::size_t>(i)];

@@ -21,6 +21,7 @@
 #include "Ps3Errors.h"
 #include "Ps3Exchange.h"
 #include "StringList.h"
+#include "SysUtils.h"
 #include "ValidUtf8.h"
 
 namespace {
@@ -76,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What should have been written: per catalogue key, the first live entry naming it.
   std::map<std::string, const Ps3exchange::TEntry*> first;
   for (const Ps3exchange::TEntry& e : file.Entries)
-    if (!e.Obsolete && !e.Key.empty()) first.try_emplace(Lumarofuzz::LowerAscii(e.Key), &e);
+    if (!e.Obsolete && !e.Key.empty()) first.try_emplace(Sysutils::LowerCase(e.Key), &e);
   Ps3codepage::TConverter encode("UTF-8", codePage);
   std::size_t expected = 0;
   for (const Lumaroprintsys3::TCatalogueEntry& c : Lumaroprintsys3::CatalogueEntries()) {
-    const auto it = first.find(Lumarofuzz::LowerAscii(c.IniKey));
+    const auto it = first.find(Sysutils::LowerCase(c.IniKey));
     const bool written = document.ValueExists(Lumaroprintsys3::IniSection, c.IniKey);
     const Ps3exchange::TEntry* e = it == first.end() ? nullptr : it->second;
     const bool wanted = e && !e->Target.empty() && (useFuzzy || !e->Fuzzy) && !formatBroken.count(e->Key);

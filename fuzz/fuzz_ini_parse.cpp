@@ -16,12 +16,13 @@
 #include "FuzzCheck.h"
 #include "IniFiles.h"
 #include "StringList.h"
+#include "SysUtils.h"
 
 namespace {
 
 using Classes::TStringList;
 using Inifiles::TMemIniFile;
-using Lumarofuzz::LowerAscii;
+using Sysutils::LowerCase;
 
 TMemIniFile Parse(std::string_view text) {
   TStringList lines;
@@ -108,7 +109,7 @@ void CheckWrites(std::string_view input, TMemIniFile ini) {
   std::map<std::string, TStringList> keysOf;  // lower-case section -> its keys as read
   for (int i = 0; i < writes && in.remaining_bytes() > 0; ++i) {
     const std::string section = PickName(in, sections);
-    const auto [it, added] = keysOf.try_emplace(LowerAscii(section));
+    const auto [it, added] = keysOf.try_emplace(LowerCase(section));
     if (added) ini.ReadSection(section, it->second);
     const std::string key = PickName(in, it->second);
     const std::string value = in.ConsumeRandomLengthString(200);
@@ -125,7 +126,7 @@ void CheckWrites(std::string_view input, TMemIniFile ini) {
     LUMARO_FUZZ_CHECK(!refused, "a name that does not read back was written");
     LUMARO_FUZZ_CHECK(ini.ValueExists(section, key) && ini.ReadString(section, key, "").str() == value,
                       "a written value does not read back");
-    accepted[{LowerAscii(section), LowerAscii(key)}] = value;
+    accepted[{LowerCase(section), LowerCase(key)}] = value;
   }
 
   const std::string text = Written(ini);

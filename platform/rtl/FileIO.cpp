@@ -44,7 +44,7 @@ auto Retrying(F call) {
   return rc;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+using Sysutils::Quoted;
 
 std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');

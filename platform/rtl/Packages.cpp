@@ -88,7 +88,7 @@ bool Provided(std::string_view name) {
                      [&](const AnsiString& p) { return Sysutils::SameText(p.str(), name); });
 }
 
-AnsiString Quoted(const AnsiString& path) { return AnsiString("\"") + path.str() + "\""; }
+using Sysutils::Quoted;
 
 // The library stays mapped while this is armed; an error path leaves it armed so the library goes.
 class TLibraryHandle {
@@ -118,7 +118,7 @@ void RunEntry(TPackageEntryProc proc, const char* what, const AnsiString& path) 
   } catch (...) {
     failure = "unknown exception";
   }
-  throw EPackageError(AnsiString(what) + " of package " + Quoted(path).str() + " failed: " + failure.str());
+  throw EPackageError(AnsiString(what) + " of package " + Quoted(path) + " failed: " + failure.str());
 }
 }  // namespace
 
@@ -127,7 +127,7 @@ void SetPackageHost(TPackageHost host) { Host() = std::move(host); }
 const TPackageHost& PackageHost() noexcept { return Host(); }
 
 System::HMODULE LoadPackage(const AnsiString& path) {
-  const AnsiString prefix = AnsiString("cannot load package ") + Quoted(path).str() + ": ";
+  const AnsiString prefix = AnsiString("cannot load package ") + Quoted(path) + ": ";
   TLibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!library.Get()) {
     const char* reason = dlerror();

@@ -76,6 +76,17 @@ void AppendStringParts(std::string& out, std::string_view bytes) {
   if (quoted) out += '\'';
 }
 
+}  // namespace
+
+std::string FormStringText(std::string_view bytes) {
+  if (bytes.empty()) return "''";
+  std::string out;
+  AppendStringParts(out, bytes);
+  return out;
+}
+
+namespace {
+
 // Follows "Name = "; continuation lines are indented at `level`.
 void AppendStringValue(std::string& out, std::string_view value, std::size_t level) {
   if (value.empty()) {
@@ -170,7 +181,9 @@ TLineColumn LineColumnAt(std::string_view text, std::size_t offset) noexcept {
   throw EReadError(std::move(text));
 }
 
-std::string Quoted(std::string_view s) {
+// A token named in a message, in single quotes as form text writes names; unlike
+// Sysutils::Quoted it is cut at QuotedTokenLimit.
+std::string QuotedToken(std::string_view s) {
   std::string out = "'";
   if (s.size() > QuotedTokenLimit) {
     out.append(s.substr(0, QuotedTokenLimit)).append("...");
@@ -183,12 +196,12 @@ std::string Quoted(std::string_view s) {
 std::string Describe(const TToken& t) {
   switch (t.Kind) {
     case TTokenKind::EndOfInput: return "end of input";
-    case TTokenKind::Ident: return Quoted(t.Text);
-    case TTokenKind::Integer: return "integer " + Quoted(t.Text);
+    case TTokenKind::Ident: return QuotedToken(t.Text);
+    case TTokenKind::Integer: return "integer " + QuotedToken(t.Text);
     case TTokenKind::String: return "a string";
     case TTokenKind::Symbol: {
       const auto c = static_cast<unsigned char>(t.Text[0]);
-      if (IsPlainChar(c)) return Quoted(t.Text);
+      if (IsPlainChar(c)) return QuotedToken(t.Text);
       return "character #" + std::to_string(c);
     }
   }
@@ -273,9 +286,9 @@ private:
     }
     t.Kind = TTokenKind::Integer;
     t.Text = FText.substr(start, FAt - start);
-    if (!AtEnd() && IsIdentChar(Peek())) Fail(t.Pos, "malformed number " + Quoted(FText.substr(start, FAt - start + 1)));
+    if (!AtEnd() && IsIdentChar(Peek())) Fail(t.Pos, "malformed number " + QuotedToken(FText.substr(start, FAt - start + 1)));
     if (overflow || (!negative && magnitude == Limit))
-      Fail(t.Pos, "integer " + Quoted(t.Text) + " is out of range");
+      Fail(t.Pos, "integer " + QuotedToken(t.Text) + " is out of range");
     t.Number = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   }
 
@@ -466,7 +479,7 @@ private:
     }
 
     const TMetaClass* meta = GetClass(cls.Text);
-    if (!meta) Fail(cls.Pos, "class " + Quoted(cls.Text) + " not found");
+    if (!meta) Fail(cls.Pos, "class " + QuotedToken(cls.Text) + " not found");
     TComponent* parent = FStack.empty() ? FOwner : FStack.back().Component;
     TComponent* comp = nullptr;
     try {
@@ -500,16 +513,16 @@ private:
 
   void ReadProperty(const TToken& name) {
     const TToken eq = Next();
-    if (!IsSymbol(eq, '=')) Fail(eq.Pos, "expected '=' after " + Quoted(name.Text) + ", found " + Describe(eq));
+    if (!IsSymbol(eq, '=')) Fail(eq.Pos, "expected '=' after " + QuotedToken(name.Text) + ", found " + Describe(eq));
     TToken value = Next();
     if ((value.Kind != TTokenKind::String && value.Kind != TTokenKind::Integer && value.Kind != TTokenKind::Ident) ||
         IsReserved(value))
-      Fail(value.Pos, "expected a value for " + Quoted(name.Text) + ", found " + Describe(value));
+      Fail(value.Pos, "expected a value for " + QuotedToken(name.Text) + ", found " + Describe(value));
 
     TComponent& comp = *FStack.back().Component;
     const TMetaClass& meta = comp.ClassType();
     const TPropInfo* prop = FindProperty(meta, name.Text);
-    if (!prop) Fail(name.Pos, std::string(meta.ClassName()) + " has no property " + Quoted(name.Text));
+    if (!prop) Fail(name.Pos, std::string(meta.ClassName()) + " has no property " + QuotedToken(name.Text));
     // Only a failure needs the words, so they are built only then.
     auto where = [&] { return std::string(prop->Name) + " of " + ObjectTitle(comp); };
 

@@ -19,6 +19,7 @@
 
 #include "Classes.h"
 
+#include <string>
 #include <string_view>
 
 namespace Classes {
@@ -53,6 +54,11 @@ AnsiString WriteComponentText(const TComponent& root);
 // destroyed and `owner` holds no new component.
 // An exception from a Loaded leaves unchanged, after the root (with all it owns) is destroyed.
 TComponent* ReadComponentText(std::string_view text, TComponent* owner);
+
+// `bytes` as a string value of form text on one line, the way WriteComponentText writes a string
+// of up to 64 bytes: printable characters quoted ('' for a quote), every other byte as #nnn, and
+// '' for the empty string.
+std::string FormStringText(std::string_view bytes);
 
 // WriteComponentText into the file at `path` with Fileio::WriteWholeFile, whose header tells what
 // a failure leaves. Throws EFCreateError naming the path and the OS reason; a getter's exception

@@ -1,10 +1,12 @@
-// RTL stand-in, unit SysUtils: the exception base class.
+// RTL stand-in, unit SysUtils: the exception base class, ASCII case folding and the quoting of
+// names in messages.
 #pragma once
 
 #include "System.h"
 
 #include <cstddef>
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace Sysutils {
@@ -24,6 +26,10 @@ private:
 constexpr char LowerCaseChar(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char UpperCaseChar(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// `s` with every ASCII letter folded as LowerCaseChar, UpperCaseChar do it.
+std::string LowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);
+
 constexpr bool SameText(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -37,6 +43,10 @@ constexpr std::size_t TextHash(std::string_view s) noexcept {
   for (char c : s) h = (h ^ static_cast<unsigned char>(LowerCaseChar(c))) * 1099511628211ull;
   return h;
 }
+
+// `s` in double quotes, as it is inside them: how messages name a path, a section or a key
+// ("Cannot open file \"x.ini\": ..."). Nothing is escaped, so a message shows the name exactly.
+std::string Quoted(std::string_view s);
 
 // The text of an OS error number, as strerror gives it.
 System::AnsiString SysErrorMessage(int errorCode);

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "SysUtils.h"
+
 #include <fnmatch.h>
 
 #include <algorithm>
@@ -30,8 +32,6 @@ bool MatchesMask(std::string_view mask, const std::string& name) {
   }
   return false;
 }
-
-AnsiString Quoted(const fs::path& p) { return AnsiString("\"") + p.string() + "\""; }
 
 }  // namespace
 
@@ -138,7 +138,7 @@ bool TOpenDialog::FolderExists(const AnsiString& path, TDialogPresenter& present
   const fs::path folder = fs::path(path.str()).parent_path();
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return true;
-  presenter.Tell(*this, Quoted(folder) + ": the folder does not exist");
+  presenter.Tell(*this, Sysutils::Quoted(folder.string()) + ": the folder does not exist");
   return false;
 }
 
@@ -146,7 +146,7 @@ bool TOpenDialog::Accept(const AnsiString& path, TDialogPresenter& presenter) {
   if (FOptions.Contains(ofPathMustExist) && !FolderExists(path, presenter)) return false;
   std::error_code ec;
   if (FOptions.Contains(ofFileMustExist) && !fs::is_regular_file(path.str(), ec)) {
-    presenter.Tell(*this, Quoted(path.str()) + ": the file does not exist");
+    presenter.Tell(*this, Sysutils::Quoted(path) + ": the file does not exist");
     return false;
   }
   return true;
@@ -156,7 +156,7 @@ bool TSaveDialog::Accept(const AnsiString& path, TDialogPresenter& presenter) {
   if (Options().Contains(ofPathMustExist) && !FolderExists(path, presenter)) return false;
   std::error_code ec;
   if (Options().Contains(ofOverwritePrompt) && fs::exists(path.str(), ec))
-    return presenter.Confirm(*this, Quoted(path.str()) + " already exists. Replace it?");
+    return presenter.Confirm(*this, Sysutils::Quoted(path) + " already exists. Replace it?");
   return true;
 }
 

@@ -8,9 +8,7 @@
 
 namespace Inifiles::Detail {
 
-namespace {
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-}  // namespace
+using Sysutils::Quoted;
 
 TDocument::TDocument(std::string text) : FBuffer(std::move(text)) { Parse(); }
 

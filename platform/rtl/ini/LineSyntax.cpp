@@ -1,5 +1,7 @@
 #include "LineSyntax.h"
 
+#include "TextEscape.h"
+
 namespace Inifiles::Detail {
 
 std::string DecodeStoredValue(std::string_view stored) {
@@ -38,21 +40,7 @@ void AppendEncodedValue(std::string& out, std::string_view value) {
     return;
   }
   out += '"';
-  for (char c : value) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
+  Textescape::AppendIniEscaped(out, value);
   out += '"';
 }
 

@@ -1,0 +1,119 @@
+// The RTL's small text helpers that every layer shares: ASCII case folding, quoting names in
+// messages, form-text strings and the backslash escapes.
+#include "Streaming.h"
+#include "SysUtils.h"
+#include "TextEscape.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+struct TFoldCase {
+  std::string Text;
+  std::string Lower;
+  std::string Upper;
+};
+
+void PrintTo(const TFoldCase& c, std::ostream* os) { *os << testing::PrintToString(c.Text); }
+
+class CaseFolding : public testing::TestWithParam<TFoldCase> {};
+
+TEST_P(CaseFolding, FoldsAsciiLettersOnly) {
+  EXPECT_EQ(Sysutils::LowerCase(GetParam().Text), GetParam().Lower);
+  EXPECT_EQ(Sysutils::UpperCase(GetParam().Text), GetParam().Upper);
+  EXPECT_TRUE(Sysutils::SameText(Sysutils::LowerCase(GetParam().Text), Sysutils::UpperCase(GetParam().Text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CaseFolding,
+                         testing::Values(TFoldCase{"", "", ""}, TFoldCase{"BtnCancel", "btncancel", "BTNCANCEL"},
+                                         // The neighbours of the letter ranges stay: '@' '[' '`' '{'.
+                                         TFoldCase{"@AZ[`az{", "@az[`az{", "@AZ[`AZ{"},
+                                         // Bytes of other code pages never fold: Ä in windows-1252, Ä in UTF-8, NUL.
+                                         TFoldCase{"\xC4x\xE4"s, "\xC4x\xE4"s, "\xC4X\xE4"s},
+                                         TFoldCase{"\xC3\x84q\0Q"s, "\xC3\x84q\0q"s, "\xC3\x84Q\0Q"s}));
+
+TEST(Quoted, WrapsTheTextUnchangedInDoubleQuotes) {
+  EXPECT_EQ(Sysutils::Quoted(""), "\"\"");
+  EXPECT_EQ(Sysutils::Quoted("/tmp/de.ini"), "\"/tmp/de.ini\"");
+  // Nothing inside is escaped: a message shows the name byte for byte.
+  EXPECT_EQ(Sysutils::Quoted("a\"b\\c\nd\0e"s), "\"a\"b\\c\nd\0e\""s);
+}
+
+struct TEscapeCase {
+  std::string Text;
+  std::string Ini;
+  std::string Json;
+  std::string ShownValue;
+  std::string ShownText;
+};
+
+void PrintTo(const TEscapeCase& c, std::ostream* os) { *os << testing::PrintToString(c.Text); }
+
+class Escapes : public testing::TestWithParam<TEscapeCase> {};
+
+TEST_P(Escapes, EachForItsReader) {
+  const TEscapeCase& c = GetParam();
+  std::string ini = "<", json = "<", value = "<", text = "<";  // appended to, not replaced
+  Textescape::AppendIniEscaped(ini, c.Text);
+  Textescape::AppendJsonEscaped(json, c.Text);
+  Textescape::AppendShownEscaped(value, c.Text, Textescape::TShownAs::Value);
+  Textescape::AppendShownEscaped(text, c.Text, Textescape::TShownAs::Text);
+  EXPECT_EQ(ini, "<" + c.Ini);
+  EXPECT_EQ(json, "<" + c.Json);
+  EXPECT_EQ(value, "<" + c.ShownValue);
+  EXPECT_EQ(text, "<" + c.ShownText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Escapes,
+    testing::Values(TEscapeCase{"", "", "", "", ""},
+                    TEscapeCase{"plain text", "plain text", "plain text", "plain text", "plain text"},
+                    TEscapeCase{"a\r\nb", "a\\r\\nb", "a\\r\\nb", "a\\r\\nb", "a\\r\\nb"},
+                    // A tab is itself in an INI value, a letter escape everywhere else.
+                    TEscapeCase{"a\tb", "a\tb", "a\\tb", "a\\tb", "a\\tb"},
+                    // Quote and backslash: the INI escapes the backslash only, a shown text neither.
+                    TEscapeCase{"\"c:\\x\"", "\"c:\\\\x\"", "\\\"c:\\\\x\\\"", "\\\"c:\\\\x\\\"", "\"c:\\x\""},
+                    // Other control characters and DEL: JSON by letter or \u00xx, a shown text as \xNN.
+                    TEscapeCase{"\b\f\x01\x1F\x7F", "\b\f\x01\x1F\x7F", "\\b\\f\\u0001\\u001f\\u007f",
+                                "\b\f\x01\x1F\x7F", "\\x08\\x0C\\x01\\x1F\\x7F"},
+                    TEscapeCase{"x\0y"s, "x\0y"s, "x\\u0000y", "x\0y"s, "x\\x00y"},
+                    // UTF-8 passes through all of them.
+                    TEscapeCase{"\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4",
+                                "\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4"}));
+
+TEST(EscapeLetter, NamesTheLetterOfEachShortEscapeOnly) {
+  const std::string escaped = "\\\"\b\f\n\r\t";
+  const std::string letters = "\\\"bfnrt";
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const std::size_t at = escaped.find(c);
+    EXPECT_EQ(Textescape::EscapeLetter(c), at == std::string::npos ? '\0' : letters[at]) << "byte " << b;
+  }
+}
+
+struct TFormStringCase {
+  std::string Bytes;
+  std::string Text;
+};
+
+void PrintTo(const TFormStringCase& c, std::ostream* os) { *os << testing::PrintToString(c.Bytes); }
+
+class FormStringText : public testing::TestWithParam<TFormStringCase> {};
+
+TEST_P(FormStringText, QuotesPrintableRunsAndCodesTheRest) {
+  EXPECT_EQ(Classes::FormStringText(GetParam().Bytes), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FormStringText,
+                         testing::Values(TFormStringCase{"", "''"}, TFormStringCase{"Abbrechen", "'Abbrechen'"},
+                                         TFormStringCase{"it's", "'it''s'"}, TFormStringCase{"'", "''''"},
+                                         TFormStringCase{"Abbre\344chen", "'Abbre'#228'chen'"},
+                                         TFormStringCase{"\r\n", "#13#10"}, TFormStringCase{"a\r\nb", "'a'#13#10'b'"},
+                                         TFormStringCase{"~\x7F ", "'~'#127' '"}, TFormStringCase{"\0"s, "#0"}));
+
+}  // namespace
