@@ -58,34 +58,21 @@ void AppendIndent(std::string& out, std::size_t level) { out.append(2 * level, '
 
 // The bytes as form-text parts: printable runs quoted, everything else as #nnn.
 void AppendStringParts(std::string& out, std::string_view bytes) {
-  bool quoted = false;
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (IsPlainChar(c)) {
-      if (!quoted) out += '\'';
-      quoted = true;
-      out += ch;
-      if (ch == '\'') out += '\'';
-    } else {
-      if (quoted) out += '\'';
-      quoted = false;
-      out += '#';
-      AppendDecimal(out, c);
+  TFormStringParts parts(out);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (!IsPlainChar(c)) {
+      parts.Code(c);
+      ++at;
+      continue;
     }
+    std::size_t end = at + 1;
+    while (end < bytes.size() && IsPlainChar(static_cast<unsigned char>(bytes[end]))) ++end;
+    parts.Run(bytes.substr(at, end - at));
+    at = end;
   }
-  if (quoted) out += '\'';
+  parts.Close();
 }
-
-}  // namespace
-
-std::string FormStringText(std::string_view bytes) {
-  if (bytes.empty()) return "''";
-  std::string out;
-  AppendStringParts(out, bytes);
-  return out;
-}
-
-namespace {
 
 // Follows "Name = "; continuation lines are indented at `level`.
 void AppendStringValue(std::string& out, std::string_view value, std::size_t level) {

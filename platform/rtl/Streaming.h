@@ -19,6 +19,7 @@
 
 #include "Classes.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -55,10 +56,46 @@ AnsiString WriteComponentText(const TComponent& root);
 // An exception from a Loaded leaves unchanged, after the root (with all it owns) is destroyed.
 TComponent* ReadComponentText(std::string_view text, TComponent* owner);
 
-// `bytes` as a string value of form text on one line, the way WriteComponentText writes a string
-// of up to 64 bytes: printable characters quoted ('' for a quote), every other byte as #nnn, and
-// '' for the empty string.
-std::string FormStringText(std::string_view bytes);
+// A string value of form text, appended to `out` part by part as WriteComponentText writes its
+// strings: runs of characters in quotes ('' for a quote inside; consecutive runs share one pair of
+// quotes) and single bytes as #nnn. Close ends an open quoted run; a value of no parts is ''.
+class TFormStringParts {
+public:
+  explicit TFormStringParts(std::string& out) noexcept : FOut(out) {}
+
+  void Run(std::string_view chars) {
+    if (chars.empty()) return;
+    if (!FOpen) FOut += '\'';
+    FOpen = true;
+    FEmpty = false;
+    for (const char c : chars) {
+      FOut += c;
+      if (c == '\'') FOut += '\'';
+    }
+  }
+
+  void Code(unsigned char byte) {
+    if (FOpen) FOut += '\'';
+    FOpen = false;
+    char digits[4];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(byte)).ptr;
+    FOut += '#';
+    FOut.append(digits, end);
+    FEmpty = false;
+  }
+
+  void Close() {
+    if (FOpen) FOut += '\'';
+    else if (FEmpty) FOut += "''";
+    FOpen = false;
+    FEmpty = false;
+  }
+
+private:
+  std::string& FOut;
+  bool FOpen = false;
+  bool FEmpty = true;
+};
 
 // WriteComponentText into the file at `path` with Fileio::WriteWholeFile, whose header tells what
 // a failure leaves. Throws EFCreateError naming the path and the OS reason; a getter's exception

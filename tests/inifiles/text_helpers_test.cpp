@@ -8,6 +8,8 @@
 
 #include <ostream>
 #include <string>
+#include <variant>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -96,24 +98,41 @@ TEST(EscapeLetter, NamesTheLetterOfEachShortEscapeOnly) {
   }
 }
 
+// A form-text string's parts: a run of characters, or a byte written as a code.
+using TPart = std::variant<std::string, int>;
+
 struct TFormStringCase {
-  std::string Bytes;
+  std::vector<TPart> Parts;
   std::string Text;
 };
 
-void PrintTo(const TFormStringCase& c, std::ostream* os) { *os << testing::PrintToString(c.Bytes); }
+void PrintTo(const TFormStringCase& c, std::ostream* os) { *os << testing::PrintToString(c.Text); }
 
-class FormStringText : public testing::TestWithParam<TFormStringCase> {};
+class FormStringParts : public testing::TestWithParam<TFormStringCase> {};
 
-TEST_P(FormStringText, QuotesPrintableRunsAndCodesTheRest) {
-  EXPECT_EQ(Classes::FormStringText(GetParam().Bytes), GetParam().Text);
+TEST_P(FormStringParts, QuoteRunsAndCodeBytes) {
+  std::string out = "V = ";  // appended to, not replaced
+  Classes::TFormStringParts parts(out);
+  for (const TPart& p : GetParam().Parts) {
+    if (const auto* run = std::get_if<std::string>(&p))
+      parts.Run(*run);
+    else
+      parts.Code(static_cast<unsigned char>(std::get<int>(p)));
+  }
+  parts.Close();
+  parts.Close();  // a second Close adds nothing
+  EXPECT_EQ(out, "V = " + GetParam().Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, FormStringText,
-                         testing::Values(TFormStringCase{"", "''"}, TFormStringCase{"Abbrechen", "'Abbrechen'"},
-                                         TFormStringCase{"it's", "'it''s'"}, TFormStringCase{"'", "''''"},
-                                         TFormStringCase{"Abbre\344chen", "'Abbre'#228'chen'"},
-                                         TFormStringCase{"\r\n", "#13#10"}, TFormStringCase{"a\r\nb", "'a'#13#10'b'"},
-                                         TFormStringCase{"~\x7F ", "'~'#127' '"}, TFormStringCase{"\0"s, "#0"}));
+INSTANTIATE_TEST_SUITE_P(Parts, FormStringParts,
+                         testing::Values(TFormStringCase{{}, "''"}, TFormStringCase{{""s}, "''"},
+                                         TFormStringCase{{"Abbrechen"s}, "'Abbrechen'"},
+                                         TFormStringCase{{"it's"s}, "'it''s'"}, TFormStringCase{{"'"s}, "''''"},
+                                         // Consecutive runs share their quotes; an empty run between codes opens none.
+                                         TFormStringCase{{"Abbre"s, "chen"s}, "'Abbrechen'"},
+                                         TFormStringCase{{"Abbre"s, 228, "chen"s}, "'Abbre'#228'chen'"},
+                                         TFormStringCase{{13, ""s, 10}, "#13#10"},
+                                         TFormStringCase{{"a"s, 13, 10, "b"s}, "'a'#13#10'b'"},
+                                         TFormStringCase{{0, 255}, "#0#255"}));
 
 }  // namespace

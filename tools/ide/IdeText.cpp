@@ -1,5 +1,6 @@
 #include "IdeText.h"
 
+#include "Streaming.h"
 #include "SysUtils.h"
 
 #include <langinfo.h>
@@ -12,22 +13,6 @@ namespace Lumaroide {
 
 namespace {
 bool IsControl(unsigned char c) noexcept { return c < 32 || c == 127; }
-
-void AppendQuoted(std::string& out, std::string_view run, bool& open) {
-  if (run.empty()) return;
-  if (!open) out += '\'';
-  open = true;
-  for (char c : run) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-}
-
-void AppendCode(std::string& out, unsigned char byte, bool& open) {
-  if (open) out += '\'';
-  open = false;
-  out += '#' + std::to_string(byte);
-}
 }  // namespace
 
 TTextConverter::TTextConverter(const std::string& hostCodePage, const std::string& terminalCharset)
@@ -48,14 +33,13 @@ std::string TTextConverter::ToTerminal(std::string_view text) {
 }
 
 std::string TTextConverter::Quote(std::string_view text) {
-  if (text.empty()) return "''";
   std::string out;
-  bool open = false;
+  Classes::TFormStringParts parts(out);
   std::size_t at = 0;
   while (at < text.size()) {
     const auto c = static_cast<unsigned char>(text[at]);
     if (IsControl(c)) {
-      AppendCode(out, c, open);
+      parts.Code(c);
       ++at;
       continue;
     }
@@ -65,14 +49,14 @@ std::string TTextConverter::Quote(std::string_view text) {
     while (!run.empty()) {
       std::string shown;
       const Ps3codepage::TConverter::TResult r = FToTerminal.Run(run, shown);
-      AppendQuoted(out, shown, open);
+      parts.Run(shown);
       if (r.Ok) break;
-      AppendCode(out, static_cast<unsigned char>(run[r.FailOffset]), open);
+      parts.Code(static_cast<unsigned char>(run[r.FailOffset]));
       run.remove_prefix(r.FailOffset + 1);
     }
     at = end;
   }
-  if (open) out += '\'';
+  parts.Close();
   return out;
 }
 
