@@ -8,6 +8,7 @@
 #include "Dxpsdialogs.h"
 #include "Palette.h"
 #include "Streaming.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,14 +25,7 @@ namespace Lumaroide {
 namespace {
 
 using System::AnsiString;
-
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  std::transform(r.begin(), r.end(), r.begin(), LowerAscii);
-  return r;
-}
+using Sysutils::LowerCase;
 
 std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r");
@@ -73,7 +67,7 @@ public:
       if (text.empty() || text[0] == '#') continue;
       if (!FInteractive) FOut << "> " << text << "\n";  // a script's commands, shown with their results
       const auto space = text.find_first_of(" \t");
-      const std::string command = Lower(text.substr(0, space));
+      const std::string command = LowerCase(text.substr(0, space));
       const std::string argument(space == std::string_view::npos ? std::string_view{} : Trim(text.substr(space)));
       if (command == "quit" || command == "exit") break;
       try {
@@ -262,10 +256,10 @@ private:
   }
 
   void Props(const std::string& filter) {
-    const std::string wanted = Lower(filter);
+    const std::string wanted = LowerCase(filter);
     int shown = 0;
     for (const Classes::TPropInfo* p : Selected().ClassType().Properties()) {
-      if (!wanted.empty() && Lower(p->Name).find(wanted) == std::string::npos) continue;
+      if (!wanted.empty() && LowerCase(p->Name).find(wanted) == std::string::npos) continue;
       FOut << p->Name << " = " << FormatValue(Selected(), *p, FText) << "\n";
       ++shown;
     }
@@ -295,7 +289,7 @@ private:
         break;
       case Classes::TTypeKind::tkBoolean: {
         if (!prop.SetOrd) throw ECommandError(std::string(prop.Name) + " is read-only");
-        const std::string v = Lower(value);
+        const std::string v = LowerCase(value);
         if (v != "true" && v != "false") throw ECommandError(std::string(prop.Name) + " takes True or False");
         prop.SetOrd(target, v == "true");
         break;
