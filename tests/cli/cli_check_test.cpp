@@ -141,10 +141,11 @@ TEST(CheckAreas, CountsEachTextInTheAreaThatHoldsIt) {
   // clean.ini translates four button captions (and keeps "OK"), so only that area and three others
   // show anything but missing texts.
   const LumaroTest::TToolRun run = LumaroTest::RunTool({"check", "clean.ini"}, LumaroTest::CliData());
-  EXPECT_THAT(run.Out,
-              HasSubstr("\n  Texts  Translated  Missing  Equal  Area\n"
-                        "     47           4       42      1  Button captions\n"
-                        "     37           0       37      0  Reports, report title, sources and compositions\n"));
+  EXPECT_THAT(
+      run.Out,
+      HasSubstr("\n  Texts  Translated  Missing  Equal  Empty  Area\n"
+                "     47           4       42      1      0  Button captions\n"
+                "     37           0       37      0      0  Reports, report title, sources and compositions\n"));
 }
 
 }  // namespace

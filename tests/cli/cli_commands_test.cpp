@@ -48,7 +48,23 @@ struct TGoldenCase {
   const char* Name;
   std::vector<std::string> Args;
   int Exit;
+  // When set, the golden standard output is only the part the case is about: from the line equal
+  // to this to the next line indented as far (the closing bracket of a JSON member).
+  const char* Part = nullptr;
 };
+
+std::string PartOf(const std::string& out, const std::string& first) {
+  const std::size_t start = out.starts_with(first + "\n") ? 0 : out.find("\n" + first + "\n");
+  if (start == std::string::npos) return "(no line \"" + first + "\" in the output)\n";
+  const std::size_t from = start == 0 ? 0 : start + 1;
+  const std::size_t indent = first.find_first_not_of(' ');
+  for (std::size_t at = out.find('\n', from) + 1; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    if (out.find_first_not_of(' ', at) == at + indent) return out.substr(from, end + 1 - from);
+    at = end + 1;
+  }
+  return out.substr(from);
+}
 
 void PrintTo(const TGoldenCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -60,12 +76,13 @@ TEST_P(GoldenTest, OutputAndExitStatusAreExactlyTheRecordedOnes) {
   const fs::path golden = CliData() / "golden";
   const fs::path out = golden / (std::string(c.Name) + ".out");
   const fs::path err = golden / (std::string(c.Name) + ".err");
+  const std::string shown = c.Part ? PartOf(run.Out, c.Part) : run.Out;
   if (std::getenv("LUMARO_UPDATE_GOLDEN")) {
-    WriteBytes(out, run.Out);
+    WriteBytes(out, shown);
     WriteBytes(err, run.Err);
   }
   EXPECT_EQ(run.Exit, c.Exit) << run.Err;
-  EXPECT_EQ(run.Out, ReadBytes(out));
+  EXPECT_EQ(shown, ReadBytes(out));
   EXPECT_EQ(run.Err, ReadBytes(err));
 }
 
@@ -79,8 +96,8 @@ const TGoldenCase GoldenCases[] = {
     {"missing_argument", {"convert", "--from", "UTF-8", "clean.ini"}, 2},
     {"check_clean", {"check", "clean.ini"}, 0},
     {"check_unknown_key", {"check", "unknown-key.ini"}, 1},
-    {"check_json_unknown_key", {"check", "--json", "unknown-key.ini"}, 1},
-    {"check_json_escapes", {"check", "--json", "json-escapes.ini"}, 1},
+    {"check_json_unknown_key", {"check", "--json", "unknown-key.ini"}, 1, "  \"problems\": ["},
+    {"check_json_escapes", {"check", "--json", "json-escapes.ini"}, 1, "  \"problems\": ["},
     {"check_utf16", {"check", "utf16le.ini"}, 1},
     {"check_missing_file", {"check", "no-such.ini"}, 2},
     {"check_directory", {"check", "golden"}, 2},
@@ -217,7 +234,7 @@ TEST(CliConvert, AnUnmappableCharacterWritesNothingAndNamesKeyLineAndColumn) {
 
   WriteBytes(dir / "out.ini", "old content\r\n");
   const LumaroTest::TToolRun existing =
-      RunTool({"convert", "--from", "UTF-8", "--to", "WINDOWS-1252", "in.ini", "-o", "out.ini"}, dir.Path());
+      RunTool({"convert", "--from", "UTF-8", "--to", "WINDOWS-1252", "in.ini", "-o", "out.ini", "--force"}, dir.Path());
   EXPECT_EQ(existing.Exit, 1);
   EXPECT_EQ(ReadBytes(dir / "out.ini"), "old content\r\n");
   // No temporary file is left behind either.

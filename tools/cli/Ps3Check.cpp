@@ -1,5 +1,6 @@
 #include "Ps3Check.h"
 
+#include "Ps3Errors.h"
 #include "Ps3IniScan.h"
 #include "Ps3Json.h"
 #include "Ps3TextRules.h"
@@ -145,7 +146,7 @@ std::string SuggestKey(std::string_view key) {
 }
 
 std::string FormatFinding(std::string_view path, const TFinding& f) {
-  return std::string(path) + (f.Line ? ":" + std::to_string(f.Line) : std::string()) + ": " + f.Message + "\n";
+  return Ps3errors::Shown(path) + (f.Line ? ":" + std::to_string(f.Line) : std::string()) + ": " + f.Message + "\n";
 }
 
 namespace {
@@ -252,13 +253,23 @@ class TChecker {
       ++FReport.Total.Texts;
       const TIniLine* line = scan ? scan->ReadKey(IniSection, e.IniKey) : nullptr;
       const std::string_view defaultText = FDefaults[e.Position - 1];
+      if (line) CheckQuoting(*line, defaultText);
       if (!line) {
         ++area.Missing;
         ++FReport.Total.Missing;
+        FReport.MissingKeys.push_back(e.IniKey);
       } else if (line->Value == defaultText) {
         FReport.States[e.Position - 1] = TTextState::Equal;
         ++area.Equal;
         ++FReport.Total.Equal;
+        FReport.EqualKeys.push_back(e.IniKey);
+      } else if (line->Value.empty()) {
+        ++area.Empty;
+        ++FReport.Total.Empty;
+        FReport.EmptyKeys.push_back(e.IniKey);
+        Add(line->Number, line->Name, "empty",
+            KeyText(line->Name) + ": the text is empty, so the library shows nothing where its own text is " +
+                Show(FCp, defaultText) + ": translate it, or remove the line to keep the library's text");
       } else {
         FReport.States[e.Position - 1] = TTextState::Translated;
         ++area.Translated;
@@ -266,6 +277,27 @@ class TChecker {
         CompareWithDefault(*line, defaultText);
       }
     }
+  }
+
+  // Slips in how a value is written, which the component reads literally.
+  void CheckQuoting(const TIniLine& line, std::string_view def) {
+    const std::string_view raw = line.RawValue;
+    const bool plain = raw == line.Value;
+    const auto unclosed = [](std::string_view t) { return t.starts_with('"') && t.find('"', 1) == t.npos; };
+    // The inch mark's text is a lone double quote, and so may its translation be.
+    if (unclosed(raw) && !unclosed(def)) {
+      Add(line.Number, line.Name, "unclosed-quote",
+          KeyText(line.Name) +
+              ": the value opens a double quote it never closes, so the quote and any escapes in it are read as "
+              "they stand: end the value with '\"'");
+      return;
+    }
+    const bool breaks = def.find_first_of("\r\n") != std::string_view::npos;
+    if (plain && breaks && (raw.find("\\n") != std::string_view::npos || raw.find("\\r") != std::string_view::npos))
+      Add(line.Number, line.Name, "literal-escape",
+          KeyText(line.Name) +
+              ": \\n and \\r mean a line break only in a value written in double quotes; here they are read as a "
+              "backslash and a letter: write the value as \"...\"");
   }
 
   void CompareWithDefault(const TIniLine& line, std::string_view def) {
@@ -452,6 +484,15 @@ void JsonCounts(Ps3json::TJsonWriter& w, const TCounts& c) {
   w.Number(c.Missing);
   w.Key("equal");
   w.Number(c.Equal);
+  w.Key("empty");
+  w.Number(c.Empty);
+}
+
+void JsonKeys(Ps3json::TJsonWriter& w, std::string_view name, const std::vector<std::string_view>& keys) {
+  w.Key(name);
+  w.BeginArray();
+  for (const std::string_view key : keys) w.String(key);
+  w.EndArray();
 }
 
 }  // namespace
@@ -461,16 +502,22 @@ TCheckReport CheckTranslation(std::string_view path, std::string_view content, c
   return TChecker(path, content, codePage, defaults).Run();
 }
 
-std::string FormatText(const TCheckReport& r) {
-  std::string out = r.Path + ": " + Plural(r.Total.Texts, "text", "texts") + ": " + std::to_string(r.Total.Translated) +
-                    " translated, " + std::to_string(r.Total.Missing) + " missing, " + std::to_string(r.Total.Equal) +
-                    " left equal to the default\n";
-  out += "  Texts  Translated  Missing  Equal  Area\n";
+std::string FormatText(const TCheckReport& r, bool quiet) {
+  std::string out;
+  if (quiet) {
+    for (const TFinding& f : r.Findings) out += FormatFinding(r.Path, f);
+    return out;
+  }
+  const std::string path = Ps3errors::Shown(r.Path);
+  out = path + ": " + Plural(r.Total.Texts, "text", "texts") + ": " + std::to_string(r.Total.Translated) +
+        " translated, " + std::to_string(r.Total.Missing) + " missing, " + std::to_string(r.Total.Equal) +
+        " left equal to the default" + (r.Total.Empty ? ", " + std::to_string(r.Total.Empty) + " empty" : "") + "\n";
+  out += "  Texts  Translated  Missing  Equal  Empty  Area\n";
   for (const TAreaCounts& a : r.Areas)
     out += "  " + Right(a.Counts.Texts, 5) + "  " + Right(a.Counts.Translated, 10) + "  " + Right(a.Counts.Missing, 7) +
-           "  " + Right(a.Counts.Equal, 5) + "  " + a.Area->Heading + "\n";
+           "  " + Right(a.Counts.Equal, 5) + "  " + Right(a.Counts.Empty, 5) + "  " + a.Area->Heading + "\n";
   for (const TFinding& f : r.Findings) out += FormatFinding(r.Path, f);
-  out += r.Path + ": " +
+  out += path + ": " +
          (r.Findings.empty() ? std::string("no problems") : Plural(r.Findings.size(), "problem", "problems")) + "\n";
   return out;
 }
@@ -479,7 +526,7 @@ std::string FormatJson(const TCheckReport& r) {
   Ps3json::TJsonWriter w;
   w.BeginObject();
   w.Key("file");
-  w.String(r.Path);
+  w.String(Ps3errors::Shown(r.Path));
   w.Key("codepage");
   w.String(r.CodePage);
   w.Key("total");
@@ -500,6 +547,12 @@ std::string FormatJson(const TCheckReport& r) {
     w.EndObject();
   }
   w.EndArray();
+  w.Key("keys");
+  w.BeginObject();
+  JsonKeys(w, "missing", r.MissingKeys);
+  JsonKeys(w, "equal", r.EqualKeys);
+  JsonKeys(w, "empty", r.EmptyKeys);
+  w.EndObject();
   w.Key("problems");
   w.BeginArray();
   for (const TFinding& f : r.Findings) {

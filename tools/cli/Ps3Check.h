@@ -23,9 +23,10 @@ struct TFinding {
 
 struct TCounts {
   std::size_t Texts = 0;
-  std::size_t Translated = 0;  // present and different from the default
+  std::size_t Translated = 0;  // present, not empty and different from the default
   std::size_t Missing = 0;
   std::size_t Equal = 0;  // present and equal to the default
+  std::size_t Empty = 0;  // present and empty where the default is not: the dialogs would show nothing
 };
 
 struct TAreaCounts {
@@ -42,6 +43,8 @@ struct TCheckReport {
   std::vector<TAreaCounts> Areas;
   std::vector<TTextState> States;  // each text's, by catalogue position - 1
   std::vector<TFinding> Findings;  // by line, file-wide ones first
+  // The catalogue keys of the texts counted missing, equal and empty, in catalogue order.
+  std::vector<std::string_view> MissingKeys, EqualKeys, EmptyKeys;
 };
 
 // Checks `content`, the bytes of the file at `path`, against the catalogue and its default texts
@@ -66,12 +69,12 @@ std::string SuggestKey(std::string_view key);
 std::string EscapedText(std::string_view utf8, std::size_t limit = std::string_view::npos);
 
 // One finding as the terminal shows it: "PATH:LINE: message" and a line end ("PATH: ..." for a
-// finding about the file as a whole).
+// finding about the file as a whole), the path shown by Ps3errors::Shown.
 std::string FormatFinding(std::string_view path, const TFinding& finding);
 
 // The report as the terminal shows it: statistics, a table of the areas, then one line per finding
-// "PATH:LINE: message" and a closing count.
-std::string FormatText(const TCheckReport& report);
+// "PATH:LINE: message" and a closing count; with `quiet` only the lines of the findings.
+std::string FormatText(const TCheckReport& report, bool quiet = false);
 // The same findings as one JSON object.
 std::string FormatJson(const TCheckReport& report);
 

@@ -27,4 +27,11 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& v
 // --codepage CP (default windows-1252): the code page of the INI file's texts.
 CLI::Option* AddCodePage(CLI::App& command, std::string& codePage);
 
+// The required input file, a positional named `name`; "-" stands for standard input.
+CLI::Option* AddInput(CLI::App& command, std::string& path, const std::string& help, const std::string& name = "FILE");
+
+// -o/--output NAME ("-" for standard output) and --force, which lets it replace an existing file.
+CLI::Option* AddOutput(CLI::App& command, std::string& path, bool& force, const std::string& name,
+                       const std::string& help = "");
+
 }  // namespace Ps3cli

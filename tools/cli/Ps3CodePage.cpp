@@ -1,5 +1,7 @@
 #include "Ps3CodePage.h"
 
+#include "SysUtils.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -12,10 +14,14 @@ using Ps3errors::EToolError;
 
 struct TConverter::TImpl {
   iconv_t Cd = reinterpret_cast<iconv_t>(-1);
+  bool Ignoring = false;  // the target name asks iconv to drop what it cannot convert
 };
 
 TConverter::TConverter(const std::string& from, const std::string& to) : FImpl(std::make_unique<TImpl>()) {
   FImpl->Cd = iconv_open(to.c_str(), from.c_str());
+  std::string target = to;
+  for (char& c : target) c = Sysutils::LowerCaseChar(c);
+  FImpl->Ignoring = target.find("//ignore") != std::string::npos || target.find(",ignore") != std::string::npos;
   if (FImpl->Cd == reinterpret_cast<iconv_t>(-1)) {
     const std::string& unknown = IsUtf8Name(from) ? to : from;
     throw EToolError("unknown code page " + Ps3errors::Quoted(unknown) + ": iconv cannot convert from " +
@@ -31,27 +37,32 @@ TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
   // iconv takes a non-const input pointer but does not write through it.
   char* inPtr = const_cast<char*>(in.data());
   std::size_t inLeft = in.size();
-  std::string buffer(in.size() * 4 + 16, '\0');
+  // A buffer of fixed size, emptied into `out` as it fills, keeps every call linear in its input
+  // however often a caller resumes after a failure.
+  char buffer[16384];
   TResult result;
   for (;;) {
-    char* outPtr = buffer.data();
-    std::size_t outLeft = buffer.size();
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const char* before = inPtr;
     const std::size_t rc = inLeft == 0 ? iconv(FImpl->Cd, nullptr, nullptr, &outPtr, &outLeft)
                                        : iconv(FImpl->Cd, &inPtr, &inLeft, &outPtr, &outLeft);
     const int error = errno;
-    out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
-    if (rc != static_cast<std::size_t>(-1)) {
-      if (inLeft == 0) {
-        // The input is used up; once the shift state is flushed, we are done.
-        char* flushPtr = buffer.data();
-        std::size_t flushLeft = buffer.size();
-        iconv(FImpl->Cd, nullptr, nullptr, &flushPtr, &flushLeft);
-        out.append(buffer.data(), static_cast<std::size_t>(flushPtr - buffer.data()));
-        return result;
-      }
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    if (rc != static_cast<std::size_t>(-1) && inLeft == 0) {
+      // The input is used up; once the shift state is flushed, we are done.
+      char* flushPtr = buffer;
+      std::size_t flushLeft = sizeof buffer;
+      iconv(FImpl->Cd, nullptr, nullptr, &flushPtr, &flushLeft);
+      out.append(buffer, static_cast<std::size_t>(flushPtr - buffer));
+      return result;
+    }
+    if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    // With a //IGNORE target, glibc skips what it cannot convert and reports EILSEQ only once the
+    // input it took is used up: that is no failure of a byte.
+    if (error == EILSEQ && FImpl->Ignoring && (inLeft == 0 || inPtr != before)) {
       continue;
     }
-    if (error == E2BIG) continue;
     result.Ok = false;
     result.Incomplete = error == EINVAL;
     result.FailOffset = static_cast<std::size_t>(inPtr - in.data());

@@ -2,26 +2,24 @@
 
 #include "Dxpsdialogs.h"
 #include "Dxpsres.h"
-#include "Ps3Areas.h"
-#include "FileIO.h"
+#include "IniFiles.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
+#include "Ps3Areas.h"
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 #include "Ps3Fit.h"
 #include "Ps3IniScan.h"
+#include "Ps3Input.h"
 #include "Ps3Preview.h"
 #include "Streaming.h"
+#include "StringList.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
-
-#include <sys/stat.h>
 
 namespace Ps3commands {
 
@@ -29,32 +27,62 @@ using Lumaroprintsys3::CatalogueAreas;
 using Lumaroprintsys3::CatalogueEntries;
 using Lumaroprintsys3::TCatalogueEntry;
 using Lumaroprintsys3::TLumaroPrintSys3;
+using Ps3cli::Given;
 using Ps3errors::EToolError;
 using Ps3errors::ExitClean;
 using Ps3errors::ExitProblems;
 using Ps3errors::ExitUsage;
-using Ps3cli::Given;
 using Ps3errors::Quoted;
+using Ps3errors::Shown;
+using Ps3input::TInput;
+using Ps3input::TInputUse;
 using System::AnsiString;
 
 namespace {
+
+constexpr const char* DefaultCodePage = "windows-1252";
 
 std::unique_ptr<TLumaroPrintSys3> NewComponent() { return std::make_unique<TLumaroPrintSys3>(nullptr); }
 
 std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<AnsiString>& defaults) {
   std::size_t n = 0;
-  for (const TCatalogueEntry& e : CatalogueEntries()) n += component.*e.Text == defaults[static_cast<std::size_t>(e.Position - 1)] ? 0u : 1u;
+  for (const TCatalogueEntry& e : CatalogueEntries())
+    n += component.*e.Text == defaults[static_cast<std::size_t>(e.Position - 1)] ? 0u : 1u;
   return n;
 }
 
 void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
 
+// A line on standard error that does not stop the command.
+void Warn(const std::string& message) {
+  std::cout.flush();
+  std::cerr << "lumaro-ps3: warning: " << Shown(message) << '\n';
+}
 
-// A translation file the component will read, else EToolError naming the file.
-void RequireReadableTranslation(const std::string& path, std::string_view verb) {
-  const std::string content = ReadInput(path);
-  const std::string why = UnreadableEncoding(content);
-  if (!why.empty()) throw EToolError("cannot " + std::string(verb) + " " + Quoted(path) + ": " + why, ExitProblems);
+// The number of catalogue texts the component reads from `content`.
+std::size_t TextsRead(std::string_view content) {
+  const Ps3iniscan::TIniScan scan(content);
+  std::size_t n = 0;
+  for (const TCatalogueEntry& e : CatalogueEntries())
+    n += scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey) ? 1u : 0u;
+  return n;
+}
+
+// A translation file the component will read: else EToolError (exit 1) naming the file. Warns, as
+// check reports it, when the texts look like UTF-8 in an 8-bit code page, which the dialogs would
+// show garbled.
+void RequireReadableTranslation(const TInput& in, const Ps3codepage::TCodePage& cp, std::string_view verb,
+                                bool needsTexts) {
+  std::string why = UnreadableEncoding(in.Bytes);
+  if (why.empty() && needsTexts && TextsRead(in.Bytes) == 0)
+    why = std::string("the component would read none of its texts (no catalogue key in section [") +
+          Lumaroprintsys3::IniSection + "])";
+  if (!why.empty()) throw EToolError("cannot " + std::string(verb) + " " + Quoted(in.Path) + ": " + why, ExitProblems);
+  const Ps3check::TCheckReport report = Ps3check::CheckTranslation(in.Path, in.Bytes, cp, DefaultTexts());
+  for (const Ps3check::TFinding& f : report.Findings)
+    if (f.Kind == "utf8")
+      Warn(Ps3check::FormatFinding(report.Path, f).substr(0, Ps3check::FormatFinding(report.Path, f).size() - 1) +
+           " (or, if the file is meant to be UTF-8, give --codepage UTF-8)");
 }
 
 // A text for display: UTF-8, in double quotes, control characters escaped as a translation file
@@ -126,16 +154,6 @@ void CollectComponents(Classes::TComponent& c, std::vector<TLumaroPrintSys3*>& f
 
 }  // namespace
 
-void Saving(const std::string& path, const std::function<void()>& save) {
-  Fileio::TSaveWatch watch;
-  save();
-  for (const Fileio::TSaveReport& r : watch.Reports())
-    if (r.OtherLinks > 0)
-      std::cerr << "lumaro-ps3: " << Quoted(path) << " is now a file of its own: its " << r.OtherLinks
-                << (r.OtherLinks == 1 ? " other name (hard link) keeps" : " other names (hard links) keep")
-                << " the old content\n";
-}
-
 std::string UnreadableEncoding(std::string_view content) {
   if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
     return "the file is UTF-16: convert it first with lumaro-ps3 convert --from UTF-16 --to WINDOWS-1252";
@@ -154,24 +172,13 @@ std::vector<AnsiString> DefaultTexts() {
   return texts;
 }
 
-std::string ReadInput(const std::string& path) {
-  std::optional<AnsiString> bytes = Fileio::ReadWholeFile(path);
-  if (!bytes) throw EToolError(Fileio::OpenErrorMessage(path, ENOENT), ExitUsage);
-  return std::move(bytes->str());
-}
+std::string ReadInput(const std::string& path) { return std::move(Ps3input::ReadInput(path).Bytes); }
 
 int Template(const std::optional<std::string>& outPath, bool force) {
   const AnsiString text = NewComponent()->SaveToString();
-  if (!outPath) {
-    WriteOut(text);
-    return ExitClean;
-  }
-  struct stat st;
-  if (!force && ::stat(outPath->c_str(), &st) == 0)
-    throw EToolError("cannot write template " + Quoted(*outPath) +
-                         ": the file exists (lumaro-ps3 update adds missing keys to it; --force replaces it)",
-                     ExitUsage);
-  Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, text.str()); });
+  if (outPath && !Ps3input::IsStandardStream(*outPath))
+    Ps3input::CheckOutput(*outPath, {}, force, "template", "lumaro-ps3 update adds missing keys to it; ");
+  Ps3input::WriteOutput(outPath, text.str());
   return ExitClean;
 }
 
@@ -182,80 +189,111 @@ Ps3cli::TCommand TemplateCommand(CLI::App& app) {
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand("template", "Write a complete translation file with the texts of a new component");
-  CLI::Option* out =
-      cmd->add_option("-o,--output", o->Out, "Write to FILE (replaced atomically) instead of standard output")
-          ->type_name("FILE");
-  cmd->add_flag("--force", o->Force, "Replace FILE when it exists");
+  CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Out, o->Force, "FILE");
   cmd->footer("Exit status: 0 written; 2 FILE exists (without --force) or wrong arguments; 1 FILE cannot be written.");
   return {cmd, [o, out] { return Template(Given(out, o->Out), o->Force); }};
 }
 
-int Check(const std::string& path, bool json, const std::string& codePage, bool fit) {
+int Check(const std::string& path, bool json, bool quiet, const std::string& codePage, bool fit) {
   const Ps3codepage::TCodePage cp(codePage);
-  const std::string content = ReadInput(path);
+  const TInput in = Ps3input::ReadInput(path);
   const std::vector<AnsiString> defaults = DefaultTexts();
-  Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
+  Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, in.Bytes, cp, defaults);
   if (fit) {
-    const std::vector<Ps3check::TFinding> wide = Ps3fit::TooWide(content, cp);
+    const std::vector<Ps3check::TFinding> wide = Ps3fit::TooWide(in.Bytes, cp);
     report.Findings.insert(report.Findings.end(), wide.begin(), wide.end());
     std::stable_sort(report.Findings.begin(), report.Findings.end(),
                      [](const Ps3check::TFinding& a, const Ps3check::TFinding& b) { return a.Line < b.Line; });
   }
-  WriteOut(json ? Ps3check::FormatJson(report) : Ps3check::FormatText(report));
+  WriteOut(json ? Ps3check::FormatJson(report) : Ps3check::FormatText(report, quiet));
   return report.Findings.empty() ? ExitClean : ExitProblems;
 }
 
 Ps3cli::TCommand CheckCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, CodePage = "windows-1252";
-    bool Json = false, Fit = false;
+    std::string File, CodePage = DefaultCodePage;
+    bool Json = false, Quiet = false, Fit = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
       "check", "Read FILE as the component reads it: statistics per catalogue area, then every problem with its line");
-  cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
-  cmd->add_flag("--json", o->Json, "Print the findings as JSON");
+  Ps3cli::AddInput(*cmd, o->File, "The translation file");
+  CLI::Option* json =
+      cmd->add_flag("--json", o->Json, "Print the findings as JSON, with the keys missing, left equal and empty");
+  cmd->add_flag("-q,--quiet", o->Quiet, "Print only the problems, one a line")->excludes(json);
   cmd->add_flag("--fit", o->Fit, "Also report translations estimated too wide for their controls");
   Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "Findings name line and key: unknown keys (with the nearest catalogue key), keys differing only in letter\n"
-      "case, duplicates, accelerator marks '&' and Format placeholders (%s, %d, %0:s, ...) differing from the\n"
-      "default, white space at the ends, lines that mean nothing, byte-order marks, UTF-16, UTF-8 in an 8-bit\n"
-      "file, bytes the code page does not define, a missing section or catalogue keys in another section.\n"
+      "case, duplicates, empty texts, accelerator marks '&' and Format placeholders (%s, %d, %0:s, ...) differing\n"
+      "from the default, white space at the ends, a literal \\n or \\r in an unquoted text, a double quote never\n"
+      "closed, lines that mean nothing, byte-order marks, UTF-16, UTF-8 in an 8-bit file, bytes the code page\n"
+      "does not define, a missing section or catalogue keys in another section. An empty text is not counted\n"
+      "as translated: the dialogs would show it blank.\n"
       "Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or wrong arguments.");
-  return {cmd, [o] { return Check(o->File, o->Json, o->CodePage, o->Fit); }};
+  return {cmd, [o] { return Check(o->File, o->Json, o->Quiet, o->CodePage, o->Fit); }};
 }
 
-int Update(const std::string& path) {
-  const std::string content = ReadInput(path);
-  const std::string why = UnreadableEncoding(content);
-  if (!why.empty()) throw EToolError("cannot update " + Quoted(path) + ": " + why, ExitProblems);
-  std::size_t missing = 0;
-  {
-    const Ps3iniscan::TIniScan scan(content);
-    for (const TCatalogueEntry& e : CatalogueEntries())
-      missing += scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey) ? 0u : 1u;
+int Update(const std::string& path, const std::optional<std::string>& outPath, bool dryRun, bool force,
+           const std::string& codePage) {
+  const Ps3codepage::TCodePage cp(codePage);
+  const bool elsewhere = outPath.has_value();
+  const bool toStandardOutput = elsewhere && Ps3input::IsStandardStream(*outPath);
+  const TInput in = Ps3input::ReadInput(path, elsewhere || dryRun ? TInputUse::Read : TInputUse::Replace);
+  if (elsewhere && !toStandardOutput && !dryRun) {
+    const TInput* inputs[] = {&in};
+    Ps3input::CheckOutput(*outPath, inputs, force, "the updated file");
   }
+  RequireReadableTranslation(in, cp, "update", false);
+
+  // The component's own load and save, over the bytes read: every text it reads, then every text
+  // written into the same document, all other lines kept.
   const auto component = NewComponent();
-  component->LoadFromFile(path);
-  Saving(path, [&] { component->SaveToFile(path); });
+  component->LoadFromString(in.Bytes);
+  Inifiles::TMemIniFile document("");
+  {
+    Classes::TStringList lines;
+    lines.SetText(in.Bytes);
+    document.SetStrings(lines);
+  }
+  const std::size_t missing = Lumaroprintsys3::CatalogueSize - TextsRead(in.Bytes);
+  for (const TCatalogueEntry& e : CatalogueEntries())
+    document.WriteString(Lumaroprintsys3::IniSection, e.IniKey, (component.get()->*e.Text).str());
+  Classes::TStringList updated;
+  document.GetStrings(updated);
+
+  const std::string target = elsewhere ? *outPath : path;
+  if (!dryRun) Ps3input::WriteOutput(elsewhere ? outPath : std::optional<std::string>(path), updated.Text().str());
+  // With the file on standard output, the summary goes to standard error.
+  std::ostream& report = toStandardOutput && !dryRun ? std::cerr : std::cout;
+  std::cout.flush();
+  report << Shown(toStandardOutput ? path : target) << ": ";
   if (missing == 0)
-    std::cout << path << ": complete, no key added\n";
+    report << "complete, no key " << (dryRun ? "to add" : "added") << '\n';
   else
-    std::cout << path << ": " << missing << (missing == 1 ? " missing key" : " missing keys") << " added, "
-              << Lumaroprintsys3::CatalogueSize - missing << " kept\n";
+    report << missing << (missing == 1 ? " missing key" : " missing keys")
+           << (dryRun ? " would be added, " : " added, ") << Lumaroprintsys3::CatalogueSize - missing << " kept"
+           << (dryRun ? " (nothing written)" : "") << '\n';
   return ExitClean;
 }
 
 Ps3cli::TCommand UpdateCommand(CLI::App& app) {
-  auto file = std::make_shared<std::string>();
+  struct TOptions {
+    std::string File, Out, CodePage = DefaultCodePage;
+    bool DryRun = false, Force = false;
+  };
+  auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
       "update", "Add every missing key with the text a new component holds, keeping all else the file holds");
-  cmd->add_option("FILE", *file, "The translation file")->required()->type_name("");
+  Ps3cli::AddInput(*cmd, o->File, "The translation file; - reads standard input (then -o is needed)");
+  CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Out, o->Force, "OUT", "Write the updated file to OUT, leaving FILE");
+  cmd->add_flag("-n,--dry-run", o->DryRun, "Only say how many keys would be added; write nothing");
+  Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
+      "Without -o, FILE itself is replaced atomically (a regular file only).\n"
       "Exit status: 0 updated; 1 refused (a UTF-16 file or one with a byte-order mark: convert it first) or\n"
-      "FILE cannot be written; 2 FILE cannot be read or wrong arguments.");
-  return {cmd, [file] { return Update(*file); }};
+      "the file cannot be written; 2 FILE cannot be read, OUT exists (without --force) or wrong arguments.");
+  return {cmd, [o, out] { return Update(o->File, Given(out, o->Out), o->DryRun, o->Force, o->CodePage); }};
 }
 
 int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
@@ -278,12 +316,13 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
     for (const char* name : {"print", "pagesetup", "zoom"}) views.push_back(Dxpsdialogs::FindDialog(name));
   }
   const Ps3codepage::TCodePage cp(codePage);
-  RequireReadableTranslation(path, "apply");
+  const TInput in = Ps3input::ReadInput(path);
+  RequireReadableTranslation(in, cp, "apply", true);
 
   std::vector<AnsiString> before;
   for (const Dxpsdialogs::TDialogView* v : views) before.push_back(v->Render());
   const auto component = NewComponent();
-  component->LoadFromFile(path);
+  component->LoadFromString(in.Bytes);
   component->Connect();
   const std::vector<AnsiString> defaults = DefaultTexts();
   for (std::size_t i = 0; i < views.size(); ++i) {
@@ -291,22 +330,22 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
     std::cout << "The " << views[i]->Name << " " << Dxpsdialogs::KindName(views[i]->Kind)
               << " as the library shows it:\n"
               << cp.ToUtf8(before[i]);
-    std::cout << "After applying " << path << ":\n" << cp.ToUtf8(views[i]->Render());
+    std::cout << "After applying " << Shown(path) << ":\n" << cp.ToUtf8(views[i]->Render());
   }
-  std::cout << path << ": " << DifferingTexts(*component, defaults) << " of " << Lumaroprintsys3::CatalogueSize
+  std::cout << Shown(path) << ": " << DifferingTexts(*component, defaults) << " of " << Lumaroprintsys3::CatalogueSize
             << " texts differ from the library's own\n";
   return ExitClean;
 }
 
 Ps3cli::TCommand ApplyCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Dialog, Area, CodePage = "windows-1252";
+    std::string File, Dialog, Area, CodePage = DefaultCodePage;
     bool All = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
       "apply", "Load FILE into a component, connect it, and show the library's dialogs before and after");
-  cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
+  Ps3cli::AddInput(*cmd, o->File, "The translation file; - reads standard input");
   CLI::Option* dialog =
       cmd->add_option("--dialog", o->Dialog, "Show only this window (print, pagesetup, zoom, menu, ...)")
           ->type_name("NAME");
@@ -325,16 +364,21 @@ Ps3cli::TCommand ApplyCommand(CLI::App& app) {
           }};
 }
 
-int Preview(const std::string& path, const std::optional<std::string>& outPath, const std::string& codePage) {
+int Preview(const std::string& path, const std::optional<std::string>& outPath, bool force, const std::string& codePage) {
   const Ps3codepage::TCodePage cp(codePage);
-  const std::string content = ReadInput(path);
+  const TInput in = Ps3input::ReadInput(path);
+  if (outPath && !Ps3input::IsStandardStream(*outPath)) {
+    const TInput* inputs[] = {&in};
+    Ps3input::CheckOutput(*outPath, inputs, force, "page");
+  }
+  const std::string& content = in.Bytes;
   const std::string why = UnreadableEncoding(content);
   if (!why.empty()) throw EToolError("cannot preview " + Quoted(path) + ": " + why, ExitProblems);
   const std::vector<AnsiString> defaults = DefaultTexts();
   const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
 
   const auto component = NewComponent();
-  component->LoadFromFile(path);
+  component->LoadFromString(content);
   component->Connect();
   std::vector<std::string> shown, english;
   for (const TCatalogueEntry& e : CatalogueEntries()) {
@@ -342,43 +386,44 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
     english.push_back(cp.ToUtf8(defaults[e.Position - 1]));
   }
   const std::string page = Ps3preview::PreviewPage(report, shown, english);
-  if (!outPath) {
-    WriteOut(page);
-    return ExitClean;
-  }
-  Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, page); });
-  std::cout << *outPath << ": " << report.Total.Translated << " translated, " << report.Total.Equal << " left equal, "
+  Ps3input::WriteOutput(outPath, page);
+  if (!outPath || Ps3input::IsStandardStream(*outPath)) return ExitClean;
+  std::cout << Shown(*outPath) << ": " << report.Total.Translated << " translated, " << report.Total.Equal << " left equal, "
             << report.Total.Missing << " missing, " << report.Findings.size() << " problems\n";
   return ExitClean;
 }
 
 Ps3cli::TCommand PreviewCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Output, CodePage = "windows-1252";
+    std::string File, Output, CodePage = DefaultCodePage;
+    bool Force = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
       "preview", "Write one self-contained web page showing every text of FILE in the library's windows");
-  cmd->add_option("FILE", o->File, "The translation file")->required()->type_name("");
-  CLI::Option* out =
-      cmd->add_option("-o,--output", o->Output, "Write to PAGE (replaced atomically) instead of standard output")
-          ->type_name("PAGE");
+  Ps3cli::AddInput(*cmd, o->File, "The translation file; - reads standard input");
+  CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Output, o->Force, "PAGE");
   Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "The page needs no network and no other file. Opened in a browser, it measures with its font which texts\n"
       "are wider than their controls, and counts them; #filter=untranslated, #filter=problems and\n"
       "#filter=overflow after its address show only those texts.\n"
       "Exit status: 0 written; 1 refused (the component would read nothing of FILE) or PAGE cannot be written;\n"
-      "2 FILE cannot be read or wrong arguments.");
-  return {cmd, [o, out] { return Preview(o->File, Given(out, o->Output), o->CodePage); }};
+      "2 FILE cannot be read, PAGE exists (without --force) or wrong arguments.");
+  return {cmd, [o, out] { return Preview(o->File, Given(out, o->Output), o->Force, o->CodePage); }};
 }
 
-int Convert(const std::string& from, const std::string& to, const std::string& in,
-            const std::optional<std::string>& outPath) {
+int Convert(const std::string& from, const std::string& to, const std::string& inPath,
+            const std::optional<std::string>& outPath, bool force) {
   Ps3codepage::TConverter decode(from, "UTF-8");
   Ps3codepage::TConverter encode("UTF-8", to);
-  const std::string input = ReadInput(in);
-  const std::string failed = "cannot convert " + Quoted(in) + " from " + from + " to " + to + ": ";
+  const TInput in = Ps3input::ReadInput(inPath);
+  if (outPath && !Ps3input::IsStandardStream(*outPath)) {
+    const TInput* inputs[] = {&in};
+    Ps3input::CheckOutput(*outPath, inputs, force, "the converted file");
+  }
+  const std::string& input = in.Bytes;
+  const std::string failed = "cannot convert " + Quoted(inPath) + " from " + Shown(from) + " to " + Shown(to) + ": ";
 
   std::string text;
   const Ps3codepage::TConverter::TResult decoded = decode.Run(input, text);
@@ -388,35 +433,46 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
     const TPosition p = PositionIn(shown, shown.size());
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(input[decoded.FailOffset]));
-    throw EToolError(failed + "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) +
-                         KeyAt(shown, p, shown.size()) +
-                         (decoded.Incomplete ? ": the file ends inside a character of " + from
-                                             : ": byte " + std::string(hex) + " is no valid " + from + " input") +
-                         "; nothing written",
-                     ExitProblems);
+    throw EToolError(
+        failed + "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) +
+            KeyAt(shown, p, shown.size()) +
+            (decoded.Incomplete ? ": the file ends inside a character of " + Shown(from)
+                                : ": byte " + std::string(hex) + " is no valid " + Shown(from) + " input") +
+            "; nothing written",
+        ExitProblems);
   }
   text.erase(0, bom);
 
+  // Every character the target lacks, each with its place; the conversion goes on after each.
   std::string output;
-  const Ps3codepage::TConverter::TResult encoded = encode.Run(text, output);
-  if (!encoded.Ok) {
-    const TPosition p = PositionIn(text, encoded.FailOffset);
-    throw EToolError(failed + "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) +
-                         KeyAt(text, p, encoded.FailOffset) + ": " +
-                         Ps3codepage::DescribeCharacter(std::string_view(text).substr(encoded.FailOffset)) + " has no equivalent in " + to +
+  std::vector<std::string> lacking;
+  for (std::size_t at = 0;;) {
+    const Ps3codepage::TConverter::TResult encoded = encode.Run(std::string_view(text).substr(at), output);
+    if (encoded.Ok) break;
+    const std::size_t offset = at + encoded.FailOffset;
+    const TPosition p = PositionIn(text, offset);
+    lacking.push_back(
+        "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) + KeyAt(text, p, offset) + ": " +
+        Ps3codepage::DescribeCharacter(std::string_view(text).substr(offset)) + " has no equivalent in " + Shown(to));
+    const std::size_t length = Ps3codepage::Utf8SequenceAt(text, offset);
+    at = offset + (length ? length : 1);
+  }
+  if (lacking.size() == 1) throw EToolError(failed + lacking.front() + "; nothing written", ExitProblems);
+  if (!lacking.empty()) {
+    std::cout.flush();
+    for (const std::string& line : lacking) std::cerr << "lumaro-ps3: " << Shown(inPath) << ": " << line << '\n';
+    throw EToolError(failed + std::to_string(lacking.size()) + " characters have no equivalent in " + Shown(to) +
                          "; nothing written",
                      ExitProblems);
   }
-  if (outPath)
-    Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, output); });
-  else
-    WriteOut(output);
+  Ps3input::WriteOutput(outPath, output);
   return ExitClean;
 }
 
 Ps3cli::TCommand ConvertCommand(CLI::App& app) {
   struct TOptions {
     std::string From, To, In, Out;
+    bool Force = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
@@ -425,43 +481,40 @@ Ps3cli::TCommand ConvertCommand(CLI::App& app) {
       ->required()
       ->type_name("CP");
   cmd->add_option("--to", o->To, "The code page to write (iconv name, e.g. WINDOWS-1252)")->required()->type_name("CP");
-  cmd->add_option("IN", o->In, "The file to convert")->required()->type_name("");
-  CLI::Option* out =
-      cmd->add_option("-o,--output", o->Out, "Write to OUT (replaced atomically) instead of standard output")
-          ->type_name("OUT");
+  Ps3cli::AddInput(*cmd, o->In, "The file to convert; - reads standard input", "IN");
+  CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Out, o->Force, "OUT");
   cmd->footer(
-      "An invalid input sequence or a character the target lacks stops the conversion with its line, column\n"
-      "and key, and nothing is written. A byte-order mark at the start of IN is dropped.\n"
-      "Exit status: 0 converted; 1 not convertible, or OUT cannot be written; 2 IN cannot be read, an unknown\n"
-      "code page or wrong arguments.");
-  return {cmd, [o, out] { return Convert(o->From, o->To, o->In, Given(out, o->Out)); }};
+      "An invalid input sequence stops the conversion with its line, column and key; every character the target\n"
+      "lacks is listed so, and then nothing is written. A byte-order mark at the start of IN is dropped.\n"
+      "Exit status: 0 converted; 1 not convertible, or OUT cannot be written; 2 IN cannot be read, OUT exists\n"
+      "(without --force), an unknown code page or wrong arguments.");
+  return {cmd, [o, out] { return Convert(o->From, o->To, o->In, Given(out, o->Out), o->Force); }};
 }
 
 int FormShow(const std::string& path, const std::string& codePage) {
   const Ps3codepage::TCodePage cp(codePage);
+  const TInput in = Ps3input::ReadInput(path);
   std::unique_ptr<Classes::TComponent> root;
   try {
-    root.reset(Classes::ReadComponentFile(path, nullptr));
+    root.reset(Classes::ReadComponentText(in.Bytes, nullptr));
   } catch (const Classes::EReadError& e) {
-    // The message begins "PATH: line L, column C: ..."; quote the path as our messages do.
-    std::string_view why = e.Message().str();
-    if (why.starts_with(path + ": ")) why.remove_prefix(path.size() + 2);
-    throw EToolError("cannot read form " + Quoted(path) + ": " + std::string(why), ExitUsage);
+    throw EToolError("cannot read form " + Quoted(path) + ": " + e.Message().str(), ExitUsage);
   }
+  const std::string shownPath = Shown(path);
   std::vector<TLumaroPrintSys3*> found;
   CollectComponents(*root, found);
   if (found.empty()) {
-    std::cout << path << ": the form holds no TLumaroPrintSys3\n";
+    std::cout << shownPath << ": the form holds no TLumaroPrintSys3\n";
     return ExitProblems;
   }
   const std::vector<AnsiString> defaults = DefaultTexts();
   for (const TLumaroPrintSys3* c : found) {
-    const std::string name = c->Name().IsEmpty() ? c->ClassName().str() : c->Name().str();
-    const std::string where = c == root.get()
-                                  ? std::string("the form's root")
-                                  : "in " + (root->Name().IsEmpty() ? root->ClassName().str() : root->Name().str());
-    std::cout << path << ": " << name << " (" << (c->Name().IsEmpty() ? std::string() : c->ClassName().str() + " ")
-              << where << ") "
+    const std::string name = Shown(c->Name().IsEmpty() ? c->ClassName().str() : c->Name().str());
+    const std::string where =
+        c == root.get() ? std::string("the form's root")
+                        : "in " + Shown(root->Name().IsEmpty() ? root->ClassName().str() : root->Name().str());
+    std::cout << shownPath << ": " << name << " ("
+              << (c->Name().IsEmpty() ? std::string() : Shown(c->ClassName().str()) + " ") << where << ") "
               << (c->Connected() ? "connects when the form is loaded (Connected = True)"
                                  : "does not connect when the form is loaded (Connected = False): its texts reach the "
                                    "library only when the program calls Connect")
@@ -469,54 +522,60 @@ int FormShow(const std::string& path, const std::string& codePage) {
     for (const TCatalogueEntry& e : CatalogueEntries())
       if (c->*e.Text != defaults[e.Position - 1])
         std::cout << "  " << e.Property << " = " << ShowValue(cp, (c->*e.Text).str()) << '\n';
-    std::cout << path << ": " << name << (c->Connected() ? " applies " : " holds ") << DifferingTexts(*c, defaults)
+    std::cout << shownPath << ": " << name << (c->Connected() ? " applies " : " holds ") << DifferingTexts(*c, defaults)
               << " of " << Lumaroprintsys3::CatalogueSize << " texts different from the defaults\n";
   }
   return ExitClean;
 }
 
-int FormFromIni(const std::string& iniPath, const std::optional<std::string>& outPath) {
-  RequireReadableTranslation(iniPath, "make a form of");
+int FormFromIni(const std::string& iniPath, const std::optional<std::string>& outPath, bool force,
+                const std::string& codePage) {
+  const Ps3codepage::TCodePage cp(codePage);
+  const TInput in = Ps3input::ReadInput(iniPath);
+  const bool toFile = outPath && !Ps3input::IsStandardStream(*outPath);
+  if (toFile) {
+    const TInput* inputs[] = {&in};
+    Ps3input::CheckOutput(*outPath, inputs, force, "form");
+  }
+  RequireReadableTranslation(in, cp, "make a form of", false);
   const auto root = std::make_unique<Classes::TComponent>(nullptr);
   root->SetName("Form1");
   auto* component = new TLumaroPrintSys3(root.get());
   component->SetName("LumaroPrintSys31");
-  component->LoadFromFile(iniPath);
+  component->LoadFromString(in.Bytes);
   component->SetConnected(true);
-  if (!outPath) {
-    WriteOut(Classes::WriteComponentText(*root));
-    return ExitClean;
-  }
-  Saving(*outPath, [&] { Classes::WriteComponentFile(*root, *outPath); });
-  std::cout << *outPath << ": Form1 holding LumaroPrintSys31 (Connected = True) with "
-            << DifferingTexts(*component, DefaultTexts()) << " of " << Lumaroprintsys3::CatalogueSize
-            << " texts different from the defaults\n";
+  Ps3input::WriteOutput(outPath, Classes::WriteComponentText(*root).str());
+  if (toFile)
+    std::cout << Shown(*outPath) << ": Form1 holding LumaroPrintSys31 (Connected = True) with "
+              << DifferingTexts(*component, DefaultTexts()) << " of " << Lumaroprintsys3::CatalogueSize
+              << " texts different from the defaults\n";
   return ExitClean;
 }
 
 Ps3cli::TCommand FormCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Ini, Out, CodePage = "windows-1252";
+    std::string File, Ini, Out, CodePage = DefaultCodePage;
+    bool Force = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd =
       app.add_subcommand("form",
                          "Show the TLumaroPrintSys3 of a stored form: whether it connects and the texts it applies;\n"
                          "with --from-ini, write a form holding a connected TLumaroPrintSys3 with a file's texts");
-  CLI::Option* file = cmd->add_option("FILE", o->File, "The stored form (.dfm form text)")->type_name("");
+  CLI::Option* file =
+      cmd->add_option("FILE", o->File, "The stored form (.dfm form text); - reads standard input")->type_name("");
   CLI::Option* fromIni =
-      cmd->add_option("--from-ini", o->Ini, "Make a form of this translation file")->type_name("FILE.ini");
-  CLI::Option* out =
-      cmd->add_option("-o,--output", o->Out, "With --from-ini: write the form to FORM (replaced atomically)")
-          ->type_name("FORM");
+      cmd->add_option("--from-ini", o->Ini, "Make a form of this translation file (- reads standard input)")
+          ->type_name("FILE.ini");
+  CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Out, o->Force, "FORM", "With --from-ini: write the form to FORM");
   Ps3cli::AddCodePage(*cmd, o->CodePage);
   fromIni->excludes(file);
   out->needs(fromIni);
   cmd->footer(
       "Exit status: 0 done; 1 the form holds no TLumaroPrintSys3, FILE.ini is refused or FORM cannot be written;\n"
-      "2 a file cannot be read (or is no valid form) or wrong arguments.");
+      "2 a file cannot be read (or is no valid form), FORM exists (without --force) or wrong arguments.");
   return {cmd, [o, fromIni, out] {
-            if (fromIni->count()) return FormFromIni(o->Ini, Given(out, o->Out));
+            if (fromIni->count()) return FormFromIni(o->Ini, Given(out, o->Out), o->Force, o->CodePage);
             if (o->File.empty()) throw EToolError("form: a FORM file or --from-ini FILE.ini is required", ExitUsage);
             return FormShow(o->File, o->CodePage);
           }};

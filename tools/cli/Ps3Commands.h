@@ -5,7 +5,6 @@
 
 #include "Ps3Cli.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,55 +21,60 @@ std::vector<System::AnsiString> DefaultTexts();
 // bytes, a byte-order mark), as one clause with the remedy; empty when it reads it.
 std::string UnreadableEncoding(std::string_view content);
 
-// The bytes of the input file at `path`; a missing one is EToolError exit 2, unlike for the
-// component.
+// The bytes of the input at `path`, read once by Ps3input::ReadInput.
 std::string ReadInput(const std::string& path);
-
-// Runs `save`, a save of the file `path`; when it split the file from its other hard links (see
-// Fileio::TSaveReport), says so in one line on standard error.
-void Saving(const std::string& path, const std::function<void()>& save);
 
 // A complete translation file: SaveToString of a new component, to standard output byte for
 // byte, or into `outPath` (replaced atomically; an existing file only with `force`, else
 // EToolError exit 2).
 int Template(const std::optional<std::string>& outPath, bool force);
 
-// Statistics and findings (see Ps3check) as text or JSON; 0 without findings, else 1. A file
-// that cannot be read or is no text file: EToolError exit 2.
+// Statistics and findings (see Ps3check) as text or JSON, or with `quiet` only the findings; 0
+// without findings, else 1. A file that cannot be read or is no text file: EToolError exit 2.
 // With `fit`, also the texts Ps3fit estimates too wide for their controls.
-int Check(const std::string& path, bool json, const std::string& codePage, bool fit = false);
+int Check(const std::string& path, bool json, bool quiet, const std::string& codePage, bool fit = false);
 
-// LoadFromFile then SaveToFile of one component, and a one-line summary of the keys added.
-// Refuses (EToolError exit 1, the file untouched) a UTF-16 file or one with a byte-order mark,
-// whose section the component would not find; a missing file is EToolError exit 2.
-int Update(const std::string& path);
+// The component's load and save over the bytes of `path`, read once: every missing key added
+// with the library's text, every other line kept; then a one-line summary of the keys added.
+// Into `path` itself (a regular file only), or into `outPath` ("-": standard output, the summary
+// then on standard error; an existing file only with `force`, never `path` itself); `dryRun`
+// writes nothing. Refuses (EToolError exit 1, nothing written) a UTF-16 file or one with a
+// byte-order mark, whose section the component would not find; warns when its texts look like
+// UTF-8 in `codePage`. A file that cannot be read: EToolError exit 2.
+int Update(const std::string& path, const std::optional<std::string>& outPath, bool dryRun, bool force,
+           const std::string& codePage);
 
 // The library's windows before and after a component loaded from `path` connects, converted from
 // `codePage` to UTF-8: the window named `dialog`, the windows showing the texts of `area` (see
 // Ps3areas), every window with `all`, else the print, page setup and zoom dialogs. An unknown
-// window or area: EToolError exit 2.
+// window or area: EToolError exit 2. A file of which the component would read no text:
+// EToolError exit 1, nothing shown.
 int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
           const std::optional<std::string>& area = std::nullopt, bool all = false);
 
 // The preview page (see Ps3preview) of the translation file `path`, read in `codePage`, to `outPath`
-// (replaced atomically) or standard output. A file the component would read nothing of:
-// EToolError exit 1.
-int Preview(const std::string& path, const std::optional<std::string>& outPath, const std::string& codePage);
+// (replaced atomically; an existing file only with `force`, never `path` itself) or standard
+// output. A file the component would read nothing of: EToolError exit 1.
+int Preview(const std::string& path, const std::optional<std::string>& outPath, bool force,
+            const std::string& codePage);
 
 // Re-encodes `in` from one code page to another (a leading byte-order mark is dropped), to
-// `outPath` (replaced atomically) or standard output, only after the whole conversion succeeded.
-// An invalid input sequence or a character the target lacks: EToolError exit 1 giving line, column
-// and key, nothing written.
+// `outPath` (replaced atomically; an existing file only with `force`, never `in` itself) or
+// standard output, only after the whole conversion succeeded. An invalid input sequence:
+// EToolError exit 1 giving line, column and key; characters the target lacks: each listed so on
+// standard error, then EToolError exit 1; nothing written.
 int Convert(const std::string& from, const std::string& to, const std::string& in,
-            const std::optional<std::string>& outPath);
+            const std::optional<std::string>& outPath, bool force);
 
 // Every TLumaroPrintSys3 of a stored form: whether it connects and the texts it holds that differ
 // from the defaults. 1 when the form holds none.
 int FormShow(const std::string& path, const std::string& codePage);
 
 // A form holding a connected TLumaroPrintSys3 with the texts of the translation file `iniPath`,
-// to `outPath` (replaced atomically) or standard output.
-int FormFromIni(const std::string& iniPath, const std::optional<std::string>& outPath);
+// to `outPath` (replaced atomically; an existing file only with `force`, never `iniPath` itself)
+// or standard output. Refuses, and warns, as Update does.
+int FormFromIni(const std::string& iniPath, const std::optional<std::string>& outPath, bool force,
+                const std::string& codePage);
 
 // Position, property, resource identifier, INI key and area of every catalogue entry.
 int Catalogue(bool tsv);

@@ -22,7 +22,13 @@ class EToolError : public Sysutils::Exception {
   int FExitCode;
 };
 
-// `"path"`, as messages quote paths.
+// `text` made fit for one line of UTF-8 in a message or report: well-formed UTF-8 is kept as it
+// is, a control character becomes \n, \r, \t, \xNN or (U+0080..U+009F) \uNNNN, and each byte of no well-formed UTF-8
+// character \xNN. (Check's texts are first decoded from their code page and then shown so.)
+std::string Shown(std::string_view text);
+
+// `"path"`, as messages quote paths and names: Shown, with '"' and '\' escaped by a backslash
+// so that the quoted text cannot be mistaken for its surroundings.
 std::string Quoted(std::string_view path);
 
 }  // namespace Ps3errors

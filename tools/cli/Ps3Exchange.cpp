@@ -4,6 +4,7 @@
 #include "IniFiles.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "Ps3CodePage.h"
+#include "Ps3Input.h"
 #include "Ps3Commands.h"
 #include "Ps3Errors.h"
 #include "Ps3IniScan.h"
@@ -90,7 +91,7 @@ void WriteResult(std::string_view bytes, const std::optional<std::string>& outPa
   struct stat st;
   if (!force && ::stat(outPath->c_str(), &st) == 0 && !(mayReplace && SameFile(*outPath, *mayReplace)))
     throw EToolError("cannot write " + Quoted(*outPath) + ": the file exists (--force replaces it)", ExitUsage);
-  Ps3commands::Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
+  Ps3input::Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
 }
 
 std::string Serialize(const TExchangeFile& file, TFormat format, const std::string& iniPath) {
@@ -333,7 +334,7 @@ int Import(const TImportArgs& args) {
   std::ostream& messages = Messages(args.Output);
   for (const TFinding& f : result.Findings) messages << Ps3check::FormatFinding(args.Input, f);
   if (args.Output) {
-    Ps3commands::Saving(*args.Output, [&] { document.UpdateFile(); });
+    Ps3input::Saving(*args.Output, [&] { document.UpdateFile(); });
   } else {
     Classes::TStringList lines;
     document.GetStrings(lines);

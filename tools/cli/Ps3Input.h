@@ -1,0 +1,62 @@
+// The files a command reads and writes. Every input is opened once and read once, and every step
+// of a command works on those bytes: so a pipe, a FIFO or standard input ("-") serves as well as
+// a file, and what was checked is what gets loaded. Outputs follow one rule: "-" is standard
+// output, an existing file is replaced only with --force, and never is an output one of the
+// command's own inputs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace Ps3input {
+
+// No translation file, form or exchange file comes near this (de.ini is 60 KB); a larger input
+// is refused rather than read until memory runs out.
+inline constexpr std::size_t MaxInputBytes = std::size_t{256} << 20;
+
+// What a command does with an input.
+enum class TInputUse {
+  Read,     // reads it only: a file, a pipe, a FIFO or standard input
+  Replace,  // replaces it with the result: a regular file only
+};
+
+struct TInput {
+  std::string Path;  // as given; "-" for standard input
+  std::string Bytes;
+  bool Regular = false;  // a regular file (also standard input redirected from one)
+  dev_t Device = 0;      // of what was read, to tell whether an output is the same file
+  ino_t Inode = 0;
+};
+
+// Opens and reads `path` ("-": standard input) once, checking what it is before reading a byte.
+// Throws Ps3errors::EToolError with exit 2 and the path, quoted for display, for: no such file or
+// one that cannot be opened or read (with the OS reason), a folder, a device or a socket (named
+// ones; standard input is read whatever it is), more than MaxInputBytes, and, for
+// TInputUse::Replace, "-" or anything that is not a regular file.
+TInput ReadInput(const std::string& path, TInputUse use = TInputUse::Read);
+
+// Whether `path` is "-", standard input or output.
+bool IsStandardStream(std::string_view path) noexcept;
+
+// Before anything is written to `outPath` (not "-"): refuses (EToolError exit 2) an output that is
+// the file one of `inputs` was read from (same device and inode, whatever the names), and an
+// existing file unless `force` (`what` names the file in the message, e.g. "template"; `hint`, when
+// given, ends in "; " and comes before the mention of --force).
+void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
+                 std::string_view hint = {});
+
+// Runs `save`, a save of the file `path`; when it split the file from its other hard links (see
+// Fileio::TSaveReport), says so in one line on standard error.
+void Saving(const std::string& path, const std::function<void()>& save);
+
+// `bytes` to standard output (no `outPath`, or "-"), or into `outPath` by Fileio::WriteWholeFile,
+// through Saving.
+void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes);
+
+}  // namespace Ps3input
