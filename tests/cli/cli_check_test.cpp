@@ -38,6 +38,21 @@ TEST_P(CheckFindingTest, ReportsTheProblemWithItsLineAndNothingElse) {
 const TCheckCase CheckCases[] = {
     {"clean.ini", 0, "no problems", {": 1096 texts: 7 translated, 1088 missing, 1 left equal to the default\n"}},
     {"lf-endings.ini", 0, "no problems", {": 1096 texts: 2 translated, 1094 missing, 0 left equal"}},
+    {"empty-value.ini",
+     1,
+     "2 problems",
+     {": 1096 texts: 1 translated, 1093 missing, 0 left equal to the default, 2 empty\n",
+      ":2: sdxBtnOK: the text is empty, so the library shows nothing where its own text is \"OK\"",
+      ":4: sdxBtnHelp: the text is empty, so the library shows nothing where its own text is \"&Help\""}},
+    {"literal-escape.ini",
+     1,
+     "1 problem",
+     {":2: sdxOutsideMarginsMessage: \\n and \\r mean a line break only in a value written in double quotes"}},
+    {"unclosed-quote.ini",
+     1,
+     "2 problems",
+     {":2: sdxCloneStyleCaptionPrefix: the value opens a double quote it never closes",
+      ":2: sdxCloneStyleCaptionPrefix: white space at the end differs"}},
     {"unknown-key.ini",
      1,
      "3 problems",
@@ -174,6 +189,29 @@ TEST(CheckSuggestions, OnlyTheFirstUnknownKeysGetOneButEveryOneIsReported) {
   EXPECT_EQ(suggestions[199], "sdxBtnCancel");
   EXPECT_EQ(suggestions[200], "");
   EXPECT_EQ(suggestions[250], "");
+}
+
+TEST(CheckOptions, QuietPrintsOnlyTheProblemsAndJsonListsTheKeysByState) {
+  const LumaroTest::TToolRun quiet =
+      LumaroTest::RunTool({"check", "--quiet", "empty-value.ini"}, LumaroTest::CliData());
+  EXPECT_EQ(quiet.Exit, 1);
+  EXPECT_EQ(std::count(quiet.Out.begin(), quiet.Out.end(), '\n'), 2) << quiet.Out;
+  EXPECT_THAT(quiet.Out, ::testing::StartsWith("empty-value.ini:2: sdxBtnOK: the text is empty"));
+  const LumaroTest::TToolRun clean = LumaroTest::RunTool({"check", "-q", "clean.ini"}, LumaroTest::CliData());
+  EXPECT_EQ(clean.Exit, 0);
+  EXPECT_EQ(clean.Out, "");
+
+  const LumaroTest::TToolRun json = LumaroTest::RunTool({"check", "--json", "empty-value.ini"}, LumaroTest::CliData());
+  EXPECT_THAT(json.Out, HasSubstr("\n    \"empty\": 2\n  },\n"));
+  EXPECT_THAT(json.Out,
+              HasSubstr("\n    \"equal\": [],\n    \"empty\": [\n      \"sdxBtnOK\",\n      \"sdxBtnHelp\"\n    ]\n"));
+  // Every catalogue key but the three the file holds, in catalogue order.
+  const std::size_t missing = json.Out.find("\"missing\": [\n      \"sdxBtnOKAccelerated\",\n      \"sdxBtnClose\",\n");
+  ASSERT_NE(missing, std::string::npos);
+  const std::size_t end = json.Out.find(']', missing);
+  EXPECT_EQ(std::count(json.Out.begin() + static_cast<std::ptrdiff_t>(missing),
+                       json.Out.begin() + static_cast<std::ptrdiff_t>(end), ','),
+            1093 - 1);
 }
 
 }  // namespace

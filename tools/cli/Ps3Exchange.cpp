@@ -1,5 +1,7 @@
 #include "Ps3Exchange.h"
 
+#include "Ps3Input.h"
+
 #include "FileIO.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3Catalogue.h"
@@ -84,7 +86,7 @@ void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cas
 // when it is `mayReplace`, the file being updated), or to standard output.
 void WriteResult(std::string_view bytes, const std::optional<std::string>& outPath, bool force,
                  const std::optional<std::string>& mayReplace = std::nullopt) {
-  if (!outPath) {
+  if (!outPath || Ps3input::IsStandardStream(*outPath)) {
     WriteOut(bytes);
     return;
   }
@@ -303,7 +305,12 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
 
 int Export(const TExportArgs& args) {
   const Ps3codepage::TCodePage cp(args.CodePage);
-  const std::string content = Ps3commands::ReadInput(args.Input);
+  const Ps3input::TInput ini = Ps3input::ReadInput(args.Input);
+  const std::string& content = ini.Bytes;
+  if (args.Output) {
+    const Ps3input::TInput* inputs[] = {&ini};
+    Ps3input::RefuseOwnInput(*args.Output, inputs);
+  }
   std::optional<TExchangeFile> previous;
   if (args.Merge) previous = ReadExchange(Ps3commands::ReadInput(*args.Merge), *args.Merge);
   TExchangeFile out = Entries(args.Input, content, cp, previous ? &*previous : nullptr, true);

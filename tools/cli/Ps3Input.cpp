@@ -103,15 +103,21 @@ TInput ReadInput(const std::string& path, TInputUse use) {
   return input;
 }
 
+void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> inputs) {
+  struct stat st;
+  if (::stat(outPath.c_str(), &st) != 0) return;
+  for (const TInput* in : inputs)
+    if (in && st.st_dev == in->Device && st.st_ino == in->Inode)
+      throw EToolError("cannot write " + Quoted(outPath) + ": it is the input " + Quoted(in->Path) +
+                           " itself; write the result to another file",
+                       ExitUsage);
+}
+
 void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
                  std::string_view hint) {
   struct stat st;
   if (::stat(outPath.c_str(), &st) != 0) return;  // nothing there yet (or the write will say why not)
-  for (const TInput* in : inputs)
-    if (in && st.st_dev == in->Device && st.st_ino == in->Inode)
-      throw EToolError("cannot write " + std::string(what) + " " + Quoted(outPath) + ": it is the input " +
-                           Quoted(in->Path) + " itself; write the result to another file",
-                       ExitUsage);
+  RefuseOwnInput(outPath, inputs);
   if (!force)
     throw EToolError("cannot write " + std::string(what) + " " + Quoted(outPath) + ": the file exists (" +
                          std::string(hint) + "--force replaces it)",

@@ -44,6 +44,10 @@ TInput ReadInput(const std::string& path, TInputUse use = TInputUse::Read);
 // Whether `path` is "-", standard input or output.
 bool IsStandardStream(std::string_view path) noexcept;
 
+// Refuses (EToolError exit 2) an output `outPath` that is the file one of `inputs` was read from
+// (same device and inode, whatever the names).
+void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> inputs);
+
 // Before anything is written to `outPath` (not "-"): refuses (EToolError exit 2) an output that is
 // the file one of `inputs` was read from (same device and inode, whatever the names), and an
 // existing file unless `force` (`what` names the file in the message, e.g. "template"; `hint`, when

@@ -1,0 +1,351 @@
+// lumaro-ps3's inputs and outputs as a user meets them: a translation file on a pipe, a FIFO or
+// standard input reads as the file itself does; devices, sockets and endless inputs are refused in
+// one line; no command writes over its own input, and none replaces an existing file without
+// --force; every message stays one line of UTF-8 whatever the names hold.
+#include "Ps3CodePage.h"
+#include "ToolRunner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using LumaroTest::CliData;
+using LumaroTest::ReadBytes;
+using LumaroTest::RunTool;
+using LumaroTest::SourceDir;
+using LumaroTest::TRunOptions;
+using LumaroTest::TScratchDir;
+using LumaroTest::TToolRun;
+using LumaroTest::WriteBytes;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+std::string German() { return ReadBytes(SourceDir() / "examples" / "translations" / "de.ini"); }
+
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = Ps3codepage::Utf8SequenceAt(text, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+void ExpectOneLine(const TToolRun& run, const std::string& part) {
+  EXPECT_THAT(run.Err, StartsWith("lumaro-ps3: "));
+  EXPECT_THAT(run.Err, HasSubstr(part));
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  EXPECT_TRUE(ValidUtf8(run.Err)) << run.Err;
+}
+
+// The commands that only read their input, with "IN" standing for it: each must give from a pipe
+// exactly what it gives from the file.
+struct TReadCase {
+  const char* Name;
+  std::vector<std::string> Args;
+};
+
+void PrintTo(const TReadCase& c, std::ostream* os) { *os << c.Name; }
+
+const TReadCase ReadCases[] = {
+    {"check", {"check", "IN"}},
+    {"check_json", {"check", "--json", "IN"}},
+    {"apply", {"apply", "IN", "--dialog", "print"}},
+    {"convert", {"convert", "--from", "WINDOWS-1252", "--to", "UTF-8", "IN"}},
+    {"form_from_ini", {"form", "--from-ini", "IN"}},
+    {"update_to_stdout", {"update", "IN", "-o", "-"}},
+};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::string& in) {
+  for (std::string& a : args)
+    if (a == "IN") a = in;
+  return args;
+}
+
+// The file's name appears in some reports: the report on the file, with the name it had elsewhere.
+std::string Renamed(std::string text, const std::string& name) {
+  for (std::size_t at = 0; (at = text.find("de.ini", at)) != std::string::npos; at += name.size())
+    text.replace(at, 6, name);
+  return text;
+}
+
+class ReadOnceTest : public ::testing::TestWithParam<TReadCase> {};
+
+TEST_P(ReadOnceTest, StandardInputAndAFifoGiveWhatTheFileGives) {
+  const TScratchDir dir;
+  WriteBytes(dir / "de.ini", German());
+  const TToolRun fromFile = RunTool(With(GetParam().Args, "de.ini"), dir.Path());
+  ASSERT_EQ(fromFile.Exit, 0) << fromFile.Err;
+
+  TRunOptions piped;
+  piped.Input = German();
+  const TToolRun fromPipe = RunTool(With(GetParam().Args, "-"), dir.Path(), piped);
+  EXPECT_EQ(fromPipe.Exit, 0) << fromPipe.Err;
+  EXPECT_EQ(fromPipe.Out, Renamed(fromFile.Out, "-"));
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open((dir / "fifo").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string bytes = German();
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  const TToolRun fromFifo = RunTool(With(GetParam().Args, "fifo"), dir.Path());
+  writer.join();
+  EXPECT_EQ(fromFifo.Exit, 0) << fromFifo.Err;
+  EXPECT_EQ(fromFifo.Out, Renamed(fromFile.Out, "fifo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ReadOnceTest, ::testing::ValuesIn(ReadCases),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(CliInputs, DevicesSocketsAndNonFilesToReplaceAreRefusedInOneLineBeforeAnyRead) {
+  const TScratchDir dir;
+  const std::string socketPath = (dir / "sock").string();
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // Nobody ever writes to this FIFO: a command that opened it would wait for ever.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct TCase {
+    std::vector<std::string> Args;
+    const char* Err;
+  };
+  const TCase cases[] = {
+      {{"check", "/dev/zero"}, "\"/dev/zero\": it is a device"},
+      {{"apply", "/dev/urandom"}, "\"/dev/urandom\": it is a device"},
+      {{"form", "--from-ini", "/dev/zero"}, "it is a device"},
+      {{"convert", "--from", "UTF-8", "--to", "UTF-16", "/dev/zero"}, "it is a device"},
+      {{"form", "/dev/zero"}, "it is a device"},
+      {{"export", "/dev/zero"}, "it is a device"},
+      {{"check", socketPath}, "it is a socket"},
+      {{"update", "fifo"}, "\"fifo\": it is no regular file, and this command replaces the file it reads"},
+      {{"update", "-"}, "standard input cannot be replaced"},
+      {{"update", "/dev/null"}, "it is a device"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
+    const TToolRun run = RunTool(c.Args, dir.Path());
+    EXPECT_EQ(run.Exit, 2);
+    ExpectOneLine(run, c.Err);
+    EXPECT_EQ(run.Out, "");
+  }
+  ::close(sock);
+}
+
+TEST(CliInputs, AnEndlessStandardInputStopsAtTheSizeLimit) {
+  TRunOptions zeros;
+  zeros.InputPath = "/dev/zero";
+  const TToolRun run = RunTool({"check", "-"}, CliData(), zeros);
+  EXPECT_EQ(run.Exit, 2);
+  ExpectOneLine(run, "cannot read \"-\": it holds more than 256 MiB");
+}
+
+TEST(CliOutputs, NoCommandWritesOverItsOwnInputWhateverTheName) {
+  const TScratchDir dir;
+  const std::string ini = German();
+  WriteBytes(dir / "x.ini", ini);
+  ASSERT_EQ(::link((dir / "x.ini").c_str(), (dir / "hard.ini").c_str()), 0);
+  fs::create_symlink("x.ini", dir / "soft.ini");
+  TRunOptions redirected;
+  redirected.InputPath = (dir / "x.ini").string();
+  struct TCase {
+    std::vector<std::string> Args;
+    bool FromStandardInput;
+  };
+  const TCase cases[] = {
+      {{"form", "--from-ini", "x.ini", "-o", "x.ini"}, false},
+      {{"form", "--from-ini", "x.ini", "-o", "hard.ini", "--force"}, false},
+      {{"form", "--from-ini", "soft.ini", "-o", "x.ini", "--force"}, false},
+      {{"convert", "--from", "WINDOWS-1252", "--to", "UTF-8", "x.ini", "-o", "soft.ini", "--force"}, false},
+      {{"update", "x.ini", "-o", "hard.ini", "--force"}, false},
+      {{"update", "-", "-o", "x.ini", "--force"}, true},
+      {{"export", "x.ini", "-o", "x.ini", "--force"}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1] + " ... " + c.Args[c.Args.size() - (c.Args.back() == "--force" ? 2 : 1)]);
+    const TToolRun run = RunTool(c.Args, dir.Path(), c.FromStandardInput ? redirected : TRunOptions{});
+    EXPECT_EQ(run.Exit, 2);
+    ExpectOneLine(run, "itself; write the result to another file");
+    EXPECT_EQ(ReadBytes(dir / "x.ini"), ini);
+  }
+  EXPECT_EQ(fs::hard_link_count(dir / "x.ini"), 2u);
+}
+
+TEST(CliOutputs, AnExistingFileIsReplacedOnlyWithForce) {
+  const std::string de = (SourceDir() / "examples" / "translations" / "de.ini").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"template", "-o", "out"},
+      {"convert", "--from", "WINDOWS-1252", "--to", "UTF-8", de, "-o", "out"},
+      {"form", "--from-ini", de, "-o", "out"},
+      {"update", de, "-o", "out"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const TScratchDir dir;
+    WriteBytes(dir / "out", "mine\n");
+    const TToolRun refused = RunTool(args, dir.Path());
+    EXPECT_EQ(refused.Exit, 2);
+    ExpectOneLine(refused, "\"out\": the file exists (");
+    EXPECT_THAT(refused.Err, HasSubstr("--force replaces it)"));
+    EXPECT_EQ(ReadBytes(dir / "out"), "mine\n");
+
+    std::vector<std::string> forced = args;
+    forced.push_back("--force");
+    const TToolRun replaced = RunTool(forced, dir.Path());
+    EXPECT_EQ(replaced.Exit, 0) << replaced.Err;
+    EXPECT_NE(ReadBytes(dir / "out"), "mine\n");
+
+    // "-o -" is standard output, and then no file is looked at.
+    std::vector<std::string> toOut = args;
+    *std::find(toOut.begin(), toOut.end(), "out") = "-";
+    const TToolRun shown = RunTool(toOut, dir.Path());
+    EXPECT_EQ(shown.Exit, 0) << shown.Err;
+    EXPECT_EQ(shown.Out, ReadBytes(dir / "out"));
+  }
+}
+
+TEST(CliUpdate, DryRunAndOutputLeaveTheFileAsItWas) {
+  const TScratchDir dir;
+  const std::string before = ReadBytes(CliData() / "update-foreign.ini");
+  WriteBytes(dir / "t.ini", before);
+  const TToolRun dry = RunTool({"update", "t.ini", "--dry-run"}, dir.Path());
+  EXPECT_EQ(dry.Exit, 0) << dry.Err;
+  EXPECT_EQ(dry.Out, "t.ini: 1093 missing keys would be added, 3 kept (nothing written)\n");
+  EXPECT_EQ(ReadBytes(dir / "t.ini"), before);
+
+  const TToolRun elsewhere = RunTool({"update", "t.ini", "-o", "new.ini"}, dir.Path());
+  EXPECT_EQ(elsewhere.Exit, 0) << elsewhere.Err;
+  EXPECT_EQ(elsewhere.Out, "new.ini: 1093 missing keys added, 3 kept\n");
+  EXPECT_EQ(ReadBytes(dir / "t.ini"), before);
+
+  // The same bytes as updating the file in place.
+  ASSERT_EQ(RunTool({"update", "t.ini"}, dir.Path()).Exit, 0);
+  EXPECT_EQ(ReadBytes(dir / "new.ini"), ReadBytes(dir / "t.ini"));
+
+  // To standard output, the summary moves to standard error.
+  TRunOptions piped;
+  piped.Input = before;
+  const TToolRun streamed = RunTool({"update", "-", "-o", "-"}, dir.Path(), piped);
+  EXPECT_EQ(streamed.Exit, 0);
+  EXPECT_EQ(streamed.Out, ReadBytes(dir / "t.ini"));
+  EXPECT_EQ(streamed.Err, "-: 1093 missing keys added, 3 kept\n");
+}
+
+TEST(CliApply, AFileOfWhichNothingIsReadIsRefusedWithExit1) {
+  const TScratchDir dir;
+  WriteBytes(dir / "missing-section.ini", ReadBytes(CliData() / "missing-section.ini"));
+  WriteBytes(dir / "unknown-keys.ini", "[ExpPrintingSystem3]\r\nsdxBtnOkay=Gut\r\n");
+  for (const char* fixture : {"missing-section.ini", "unknown-keys.ini"}) {
+    SCOPED_TRACE(fixture);
+    const TToolRun run = RunTool({"apply", fixture}, dir.Path());
+    EXPECT_EQ(run.Exit, 1);
+    ExpectOneLine(run, std::string("cannot apply \"") + fixture + "\": the component would read none of its texts");
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST(CliEncoding, Utf8InAnEightBitFileIsWarnedAboutByEveryCommandThatLoadsIt) {
+  const TScratchDir dir;
+  const std::string fixture = (CliData() / "utf8-in-cp1252.ini").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"apply", fixture, "--dialog", "print"},
+      {"update", fixture, "--dry-run"},
+      {"form", "--from-ini", fixture},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const TToolRun warned = RunTool(args, dir.Path());
+    EXPECT_EQ(warned.Exit, 0) << warned.Err;
+    EXPECT_THAT(warned.Err, StartsWith("lumaro-ps3: warning: "));
+    EXPECT_THAT(warned.Err, HasSubstr("looks like UTF-8"));
+    EXPECT_THAT(warned.Err, EndsWith("(or, if the file is meant to be UTF-8, give --codepage UTF-8)\n"));
+
+    std::vector<std::string> utf8 = args;
+    utf8.insert(utf8.end(), {"--codepage", "UTF-8"});
+    const TToolRun quiet = RunTool(utf8, dir.Path());
+    EXPECT_EQ(quiet.Exit, 0) << quiet.Err;
+    EXPECT_EQ(quiet.Err, "");
+  }
+}
+
+TEST(CliConvert, ListsEveryCharacterTheTargetLacksAndWritesNothing) {
+  const TScratchDir dir;
+  WriteBytes(dir / "in.ini",
+             "[ExpPrintingSystem3]\r\nsdxBtnClose=Zamkni\xC4\x99\r\nsdxBtnOK=\xC5\xBC"
+             "e \xC5\xBC\r\n");
+  const TToolRun run =
+      RunTool({"convert", "--from", "UTF-8", "--to", "WINDOWS-1252", "in.ini", "-o", "out.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err,
+            "lumaro-ps3: in.ini: line 2, column 19, key sdxBtnClose: \"\xC4\x99\" (U+0119) has no equivalent in "
+            "WINDOWS-1252\n"
+            "lumaro-ps3: in.ini: line 3, column 10, key sdxBtnOK: \"\xC5\xBC\" (U+017C) has no equivalent in "
+            "WINDOWS-1252\n"
+            "lumaro-ps3: in.ini: line 3, column 13, key sdxBtnOK: \"\xC5\xBC\" (U+017C) has no equivalent in "
+            "WINDOWS-1252\n"
+            "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to WINDOWS-1252: 3 characters have no equivalent in "
+            "WINDOWS-1252; nothing written\n");
+  EXPECT_FALSE(fs::exists(dir / "out.ini"));
+
+  // Conversion options iconv accepts on the target name work, and go through to the end.
+  const TToolRun dropped =
+      RunTool({"convert", "--from", "UTF-8", "--to", "WINDOWS-1252//IGNORE", "in.ini"}, dir.Path());
+  EXPECT_EQ(dropped.Exit, 0) << dropped.Err;
+  EXPECT_EQ(dropped.Out, "[ExpPrintingSystem3]\r\nsdxBtnClose=Zamkni\r\nsdxBtnOK=e \r\n");
+}
+
+TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {
+  const TScratchDir dir;
+  const TToolRun missing = RunTool({"check", "a\nb\x1B[31m\xFF.ini"}, dir.Path());
+  EXPECT_EQ(missing.Exit, 2);
+  ExpectOneLine(missing, "cannot open file \"a\\nb\\x1B[31m\\xFF.ini\": No such file or directory");
+
+  const TToolRun badArgument = RunTool({"check", "--codepage", "\x1B]0;x\a", "clean.ini"}, CliData());
+  EXPECT_EQ(badArgument.Exit, 2);
+  ExpectOneLine(badArgument, "\\x1B]0;x\\x07");
+  EXPECT_THAT(badArgument.Err, Not(HasSubstr("\x1B")));
+
+  const TToolRun unknownCommand = RunTool({"fr\xC2\x9B"
+                                           "1m"},
+                                          dir.Path());
+  EXPECT_EQ(unknownCommand.Exit, 2);
+  ExpectOneLine(unknownCommand, "unknown command \"fr\\u009B1m\"");
+}
+
+TEST(CliMessages, CheckJsonOfAFileWithANonUtf8NameIsValidJson) {
+  const TScratchDir dir;
+  WriteBytes(dir / "de\xFF\n.ini", ReadBytes(CliData() / "clean.ini"));
+  const TToolRun run = RunTool({"check", "--json", "de\xFF\n.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_TRUE(ValidUtf8(run.Out));
+  EXPECT_THAT(run.Out, HasSubstr("\n  \"file\": \"de\\\\xFF\\\\n.ini\",\n"));
+  const TToolRun text = RunTool({"check", "de\xFF\n.ini"}, dir.Path());
+  EXPECT_THAT(text.Out, StartsWith("de\\xFF\\n.ini: 1096 texts: "));
+  EXPECT_TRUE(ValidUtf8(text.Out));
+}
+
+}  // namespace
