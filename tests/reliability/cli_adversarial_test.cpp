@@ -3,17 +3,11 @@
 // sanitizer report) with status 0, 1 or 2; when it fails it says so in exactly one line
 // "lumaro-ps3: ..." on standard error and writes no output file (update: leaves the file as it
 // was). Form text the library refuses is refused with the library's line and column.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -22,8 +16,7 @@
 
 #include "AdversarialInputs.h"
 #include "ReliabilitySupport.h"
-
-extern char** environ;
+#include "ToolRunner.h"
 
 namespace Reliability {
 void PrintTo(const TAdversarialInput& input, std::ostream* os) { *os << input.Name; }
@@ -60,38 +53,6 @@ const char* CommandName(TCommand c) {
 
 void PrintTo(TCommand c, std::ostream* os) { *os << CommandName(c); }
 
-struct TRun {
-  int Status = 0;
-  std::string Err;
-};
-
-// Runs the tool with standard output discarded (the dialogs of `apply` can be large) and standard
-// error captured.
-TRun Tool(const std::vector<std::string>& args, const std::string& errPath) {
-  std::vector<std::string> all{LUMARO_PS3_TOOL};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  TRun run;
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << all[0] << ": " << std::strerror(rc);
-    run.Status = -1;
-    return run;
-  }
-  while (::waitpid(pid, &run.Status, 0) < 0 && errno == EINTR) {
-  }
-  run.Err = Reliability::ReadBytes(errPath);
-  return run;
-}
-
 bool FormRefusedByLibrary(const TAdversarialInput& input) {
   const std::string name = input.Name;
   return name == "deep-nesting.dfm" || name == "unterminated-string.dfm" || name == "missing-end.dfm";
@@ -106,7 +67,6 @@ TEST_P(ToolOnAdversarialInput, EndsByItselfWithOneClearLineOnFailure) {
   const std::string bytes = input.Make();
   Reliability::WriteBytes(file, bytes);
   const std::string out = dir.File("out");
-  const std::string err = dir.File("stderr");
 
   std::vector<std::string> args;
   switch (command) {
@@ -129,12 +89,13 @@ TEST_P(ToolOnAdversarialInput, EndsByItselfWithOneClearLineOnFailure) {
       args = {"form", "--from-ini", file, "-o", out};
       break;
   }
-  const TRun run = Tool(args, err);
+  // Standard output is discarded: the dialogs of `apply` can be large.
+  LumaroTest::TRunOptions options;
+  options.DiscardOutput = true;
+  const LumaroTest::TToolRun run = LumaroTest::RunTool(args, dir.Path(), options);
 
-  ASSERT_TRUE(WIFEXITED(run.Status)) << "ended by signal " << (WIFSIGNALED(run.Status) ? WTERMSIG(run.Status) : 0)
-                                     << "; standard error:\n"
-                                     << run.Err.substr(0, 4000);
-  const int status = WEXITSTATUS(run.Status);
+  ASSERT_LT(run.Exit, 128) << "ended by signal " << run.Exit - 128 << "; standard error:\n" << run.Err.substr(0, 4000);
+  const int status = run.Exit;
   ASSERT_TRUE(status == 0 || status == 1 || status == 2) << "status " << status << "\n" << run.Err.substr(0, 4000);
   const bool findings = command == TCommand::Check && status == 1;
   if (status == 0 || (findings && run.Err.empty())) {
@@ -156,7 +117,7 @@ TEST_P(ToolOnAdversarialInput, EndsByItselfWithOneClearLineOnFailure) {
     EXPECT_THAT(run.Err, HasSubstr(": line ")) << "the library's position is missing";
   }
   // Only the input and, after a successful run, the output file: no temporary file is left.
-  std::vector<std::string> expected{input.Name, "stderr"};
+  std::vector<std::string> expected{input.Name};
   if (std::filesystem::exists(out)) expected.push_back("out");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.Entries(), expected);
