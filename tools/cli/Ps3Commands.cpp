@@ -364,7 +364,8 @@ Ps3cli::TCommand ApplyCommand(CLI::App& app) {
           }};
 }
 
-int Preview(const std::string& path, const std::optional<std::string>& outPath, bool force, const std::string& codePage) {
+int Preview(const std::string& path, const std::optional<std::string>& outPath, bool force,
+            const std::string& codePage) {
   const Ps3codepage::TCodePage cp(codePage);
   const TInput in = Ps3input::ReadInput(path);
   if (outPath && !Ps3input::IsStandardStream(*outPath)) {
@@ -388,8 +389,8 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
   const std::string page = Ps3preview::PreviewPage(report, shown, english);
   Ps3input::WriteOutput(outPath, page);
   if (!outPath || Ps3input::IsStandardStream(*outPath)) return ExitClean;
-  std::cout << Shown(*outPath) << ": " << report.Total.Translated << " translated, " << report.Total.Equal << " left equal, "
-            << report.Total.Missing << " missing, " << report.Findings.size() << " problems\n";
+  std::cout << Shown(*outPath) << ": " << report.Total.Translated << " translated, " << report.Total.Equal
+            << " left equal, " << report.Total.Missing << " missing, " << report.Findings.size() << " problems\n";
   return ExitClean;
 }
 
