@@ -130,11 +130,17 @@ TEST(CliInputs, DevicesSocketsAndNonFilesToReplaceAreRefusedInOneLineBeforeAnyRe
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   // Nobody ever writes to this FIFO: a command that opened it would wait for ever.
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  WriteBytes(dir / "de.ini", German());
+  ASSERT_EQ(RunTool({"export", "de.ini", "-o", "de.po"}, dir.Path()).Exit, 0);
   struct TCase {
     std::vector<std::string> Args;
     const char* Err;
   };
   const TCase cases[] = {
+      // The file an import updates and the target of a pre-translation are read too.
+      {{"import", "de.po", "-o", "/dev/zero"}, "\"/dev/zero\": it is a device"},
+      {{"import", "de.po", "-o", "fifo"}, "\"fifo\": it is no regular file"},
+      {{"pretranslate", "--from", "de.ini", "/dev/zero"}, "\"/dev/zero\": it is a device"},
       {{"check", "/dev/zero"}, "\"/dev/zero\": it is a device"},
       {{"apply", "/dev/urandom"}, "\"/dev/urandom\": it is a device"},
       {{"form", "--from-ini", "/dev/zero"}, "it is a device"},

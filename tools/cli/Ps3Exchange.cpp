@@ -332,8 +332,9 @@ int Import(const TImportArgs& args) {
                                                       : std::string("windows-1252");
   if (args.Output) {
     // Writing into a file the component cannot read would leave its texts unread all the same.
-    const std::optional<System::AnsiString> existing = Fileio::ReadWholeFile(*args.Output);
-    const std::string why = existing ? Ps3commands::UnreadableEncoding(existing->str()) : std::string();
+    // A device or FIFO there is refused before the document below would read it.
+    const std::optional<Ps3input::TInput> existing = Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
+    const std::string why = existing ? Ps3commands::UnreadableEncoding(existing->Bytes) : std::string();
     if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
   }
   Inifiles::TMemIniFile document(args.Output ? *args.Output : std::string());
@@ -358,10 +359,10 @@ int Import(const TImportArgs& args) {
 int Pretranslate(const TPretranslateArgs& args) {
   const Ps3codepage::TCodePage cp(args.CodePage);
   const std::string fromContent = Ps3commands::ReadInput(args.From);
-  const std::optional<System::AnsiString> targetContent = Fileio::ReadWholeFile(args.Target);
+  const std::optional<Ps3input::TInput> targetContent = Ps3input::ReadInputIfPresent(args.Target);
   const TExchangeFile from = Entries(args.From, fromContent, cp, nullptr, true);
-  TExchangeFile out = Entries(args.Target, targetContent ? targetContent->str() : std::string(), cp, nullptr,
-                              targetContent && !targetContent->IsEmpty());
+  TExchangeFile out = Entries(args.Target, targetContent ? targetContent->Bytes : std::string(), cp, nullptr,
+                              targetContent && !targetContent->Bytes.empty());
   out.Language = args.Language ? *args.Language : LanguageOf(args.Target);
   std::vector<std::string> filled;
   for (std::size_t i = 0; i < out.Entries.size() && i < from.Entries.size(); ++i) {

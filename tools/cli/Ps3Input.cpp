@@ -103,6 +103,13 @@ TInput ReadInput(const std::string& path, TInputUse use) {
   return input;
 }
 
+std::optional<TInput> ReadInputIfPresent(const std::string& path, TInputUse use) {
+  struct stat st;
+  if (!IsStandardStream(path) && ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    return std::nullopt;
+  return ReadInput(path, use);
+}
+
 void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> inputs) {
   struct stat st;
   if (::stat(outPath.c_str(), &st) != 0) return;

@@ -41,6 +41,9 @@ struct TInput {
 // TInputUse::Replace, "-" or anything that is not a regular file.
 TInput ReadInput(const std::string& path, TInputUse use = TInputUse::Read);
 
+// ReadInput, but nothing (std::nullopt) when nothing is at `path`: for a file a command may create.
+std::optional<TInput> ReadInputIfPresent(const std::string& path, TInputUse use = TInputUse::Read);
+
 // Whether `path` is "-", standard input or output.
 bool IsStandardStream(std::string_view path) noexcept;
 
