@@ -54,6 +54,31 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)->Name("Exchange/InProcess/Import/de")->Unit(benchmark::kMicrosecond);
 
+// Code-page work on text that a multi-byte code page cannot decode: every other byte starts no
+// character of Shift_JIS. The cost must grow with the bytes alone (CodePage goals in report.py).
+std::string Undecodable(std::size_t bytes) {
+  std::string text(bytes, 'a');
+  for (std::size_t i = 0; i < bytes; i += 2) text[i] = '\x80';
+  return text;
+}
+
+void BM_UndefinedBytes(benchmark::State& state) {
+  const Ps3codepage::TCodePage cp("SHIFT_JIS");
+  const std::string text = Undecodable(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(cp.UndefinedBytes(text));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UndefinedBytes)->Name("CodePage/UndefinedBytes/SHIFT_JIS")->Arg(100000)->Arg(400000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ToUtf8(benchmark::State& state) {
+  const Ps3codepage::TCodePage cp("SHIFT_JIS");
+  const std::string text = Undecodable(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(cp.ToUtf8(text));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ToUtf8)->Name("CodePage/ToUtf8/SHIFT_JIS")->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
