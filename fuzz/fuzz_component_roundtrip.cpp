@@ -22,11 +22,11 @@
 
 namespace {
 
-using Sysutils::LowerCase;
 using Lumaroprintsys3::CatalogueEntries;
 using Lumaroprintsys3::IniSection;
 using Lumaroprintsys3::TCatalogueEntry;
 using Lumaroprintsys3::TLumaroPrintSys3;
+using Sysutils::LowerCase;
 
 struct TState {
   TLumaroPrintSys3 First{nullptr};

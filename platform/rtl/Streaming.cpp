@@ -273,7 +273,8 @@ private:
     }
     t.Kind = TTokenKind::Integer;
     t.Text = FText.substr(start, FAt - start);
-    if (!AtEnd() && IsIdentChar(Peek())) Fail(t.Pos, "malformed number " + QuotedToken(FText.substr(start, FAt - start + 1)));
+    if (!AtEnd() && IsIdentChar(Peek()))
+      Fail(t.Pos, "malformed number " + QuotedToken(FText.substr(start, FAt - start + 1)));
     if (overflow || (!negative && magnitude == Limit))
       Fail(t.Pos, "integer " + QuotedToken(t.Text) + " is out of range");
     t.Number = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);

@@ -1,4 +1,4 @@
-// Backslash escapes of texts: every routine of the system that escapes a text for a reader.
+// Backslash escapes of texts, and where each kind of output escapes its texts.
 //
 // They differ on purpose, each for what reads its output, and share only the escape letters:
 //  - A stored INI value (AppendIniEscaped, for the INI document): only '\\', CR and LF, the three
@@ -6,13 +6,12 @@
 //    written by other tools hold them; escaping more would change what those files read back as.
 //  - A JSON string (AppendJsonEscaped, for lumaro-ps3's reports): what JSON requires, '"', '\\'
 //    and every control character: \b \f \n \r \t by letter, the others and DEL as \u00XX.
-//  - A text shown in a message (AppendShownEscaped, for lumaro-ps3's messages): CR, LF and tab
-//    by letter, so that a message stays on one line. A value shown as TShownAs::Value escapes '"'
-//    and '\\' as well, so it reads unchanged between its quotes, and passes every other byte as
-//    it is; a name or a text shown as TShownAs::Text leaves '"' and '\\' as they are and shows
-//    every other control character and DEL as \xNN (two upper-case hex digits).
-// The input of the JSON and message routines is UTF-8; bytes >= 0x80 pass through unchanged in
-// all three.
+//  - A text or name shown in a message of lumaro-ps3 (Ps3errors::Shown and Ps3errors::Quoted in
+//    tools/cli/Ps3Errors.h): CR, LF and tab by letter so that a message stays on one line, every
+//    other control character (C1 ones included) and each byte of no well-formed UTF-8 as \xNN or
+//    \uNNNN so that nothing in it acts on the terminal; a quoted name escapes '"' and '\\' too. It
+//    lives with the tool because only the tool knows UTF-8 well-formedness.
+// The input of the JSON routine is UTF-8; bytes >= 0x80 pass through it and the INI one unchanged.
 #pragma once
 
 #include <string>
@@ -57,10 +56,4 @@ inline void AppendIniEscaped(std::string& out, std::string_view value) {
 
 // Appends `utf8` escaped for the inside of a JSON string.
 void AppendJsonEscaped(std::string& out, std::string_view utf8);
-
-enum class TShownAs { Value, Text };
-
-// Appends `utf8` escaped for a message, as the header comment above describes for `as`.
-void AppendShownEscaped(std::string& out, std::string_view utf8, TShownAs as);
-
 }  // namespace Textescape

@@ -40,7 +40,7 @@ void ExpectSameReading(const std::string& content, const Inifiles::TMemIniFile& 
   std::vector<std::string> scanned, read;
   std::set<std::string> seen;
   for (const TIniLine* header : scan.Headers())
-    if (seen.insert(Ps3iniscan::LowerAscii(header->Name)).second) scanned.emplace_back(header->Name);
+    if (seen.insert(Sysutils::LowerCase(header->Name)).second) scanned.emplace_back(header->Name);
   for (const System::AnsiString& s : sections) read.push_back(s.str());
   EXPECT_EQ(scanned, read);
 

@@ -50,8 +50,6 @@ struct TEscapeCase {
   std::string Text;
   std::string Ini;
   std::string Json;
-  std::string ShownValue;
-  std::string ShownText;
 };
 
 void PrintTo(const TEscapeCase& c, std::ostream* os) { *os << testing::PrintToString(c.Text); }
@@ -60,33 +58,24 @@ class Escapes : public testing::TestWithParam<TEscapeCase> {};
 
 TEST_P(Escapes, EachForItsReader) {
   const TEscapeCase& c = GetParam();
-  std::string ini = "<", json = "<", value = "<", text = "<";  // appended to, not replaced
+  std::string ini = "<", json = "<";  // appended to, not replaced
   Textescape::AppendIniEscaped(ini, c.Text);
   Textescape::AppendJsonEscaped(json, c.Text);
-  Textescape::AppendShownEscaped(value, c.Text, Textescape::TShownAs::Value);
-  Textescape::AppendShownEscaped(text, c.Text, Textescape::TShownAs::Text);
   EXPECT_EQ(ini, "<" + c.Ini);
   EXPECT_EQ(json, "<" + c.Json);
-  EXPECT_EQ(value, "<" + c.ShownValue);
-  EXPECT_EQ(text, "<" + c.ShownText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Escapes,
-    testing::Values(TEscapeCase{"", "", "", "", ""},
-                    TEscapeCase{"plain text", "plain text", "plain text", "plain text", "plain text"},
-                    TEscapeCase{"a\r\nb", "a\\r\\nb", "a\\r\\nb", "a\\r\\nb", "a\\r\\nb"},
-                    // A tab is itself in an INI value, a letter escape everywhere else.
-                    TEscapeCase{"a\tb", "a\tb", "a\\tb", "a\\tb", "a\\tb"},
-                    // Quote and backslash: the INI escapes the backslash only, a shown text neither.
-                    TEscapeCase{"\"c:\\x\"", "\"c:\\\\x\"", "\\\"c:\\\\x\\\"", "\\\"c:\\\\x\\\"", "\"c:\\x\""},
-                    // Other control characters and DEL: JSON by letter or \u00xx, a shown text as \xNN.
-                    TEscapeCase{"\b\f\x01\x1F\x7F", "\b\f\x01\x1F\x7F", "\\b\\f\\u0001\\u001f\\u007f",
-                                "\b\f\x01\x1F\x7F", "\\x08\\x0C\\x01\\x1F\\x7F"},
-                    TEscapeCase{"x\0y"s, "x\0y"s, "x\\u0000y", "x\0y"s, "x\\x00y"},
-                    // UTF-8 passes through all of them.
-                    TEscapeCase{"\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4",
-                                "\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4"}));
+    testing::Values(TEscapeCase{"", "", ""}, TEscapeCase{"plain text", "plain text", "plain text"},
+                    TEscapeCase{"a\r\nb", "a\\r\\nb", "a\\r\\nb"},
+                    // A tab and a quote are themselves in an INI value.
+                    TEscapeCase{"a\tb", "a\tb", "a\\tb"}, TEscapeCase{"\"c:\\x\"", "\"c:\\\\x\"", "\\\"c:\\\\x\\\""},
+                    // Other control characters and DEL: in JSON by letter or \u00xx (lower case).
+                    TEscapeCase{"\b\f\x01\x1F\x7F", "\b\f\x01\x1F\x7F", "\\b\\f\\u0001\\u001f\\u007f"},
+                    TEscapeCase{"x\0y"s, "x\0y"s, "x\\u0000y"},
+                    // UTF-8 passes through both.
+                    TEscapeCase{"\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4", "\xE2\x82\xAC \xC3\xA4"}));
 
 TEST(EscapeLetter, NamesTheLetterOfEachShortEscapeOnly) {
   const std::string escaped = "\\\"\b\f\n\r\t";

@@ -21,53 +21,17 @@ using Ps3iniscan::TIniLine;
 using Ps3iniscan::TLineKind;
 
 std::string EscapedText(std::string_view utf8, std::size_t limit) {
-  std::string out;
-  std::size_t points = 0;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c & 0xC0) != 0x80 && ++points > limit) {
-      out += "...";
-      break;
-    }
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          out += hex;
-        } else {
-          out += ch;
-        }
-    }
-  }
+  std::size_t cut = 0;
+  for (std::size_t points = 0; cut < utf8.size(); ++cut)
+    if (!Ps3codepage::IsUtf8Continuation(utf8[cut]) && ++points > limit) break;
+  std::string out = Ps3errors::Shown(utf8.substr(0, cut));
+  if (cut < utf8.size()) out += "...";
   return out;
 }
 
 namespace {
 
 constexpr std::size_t ShownLength = 60;  // code points of a text quoted in a message
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string Hex(unsigned char c) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "0x%02X", c);
-  return buffer;
-}
 
 // `bytes` in UTF-8 for a message: control characters escaped, texts longer than `limit` code
 // points cut.
@@ -87,9 +51,7 @@ bool HasUtf8Sequence(std::string_view t) noexcept {
 // How white space at one end of a text is shown: `" "`, or "none".
 std::string ShowSpace(std::string_view space) {
   if (space.empty()) return "none";
-  std::string out = "\"";
-  for (char c : space) out += c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
-  return out + "\"";
+  return "\"" + Ps3errors::Shown(space) + "\"";
 }
 
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
@@ -155,10 +117,10 @@ class TChecker {
  public:
   TChecker(std::string_view path, std::string_view content, const TCodePage& cp,
            std::span<const System::AnsiString> defaults)
-      : FContent(content), FCp(cp), FDefaults(defaults), FHint(" --to " + UpperAscii(cp.Name())) {
+      : FContent(content), FCp(cp), FDefaults(defaults), FHint(" --to " + Sysutils::UpperCase(cp.Name())) {
     FReport.Path = std::string(path);
-    FReport.CodePage = UpperAscii(cp.Name());
-    for (const TCatalogueEntry& e : CatalogueEntries()) FCatalogue.emplace(Ps3iniscan::LowerAscii(e.IniKey), &e);
+    FReport.CodePage = Sysutils::UpperCase(cp.Name());
+    for (const TCatalogueEntry& e : CatalogueEntries()) FCatalogue.emplace(Sysutils::LowerCase(e.IniKey), &e);
   }
 
   TCheckReport Run() {
@@ -307,7 +269,7 @@ class TChecker {
   }
 
   const TCatalogueEntry* CatalogueKey(std::string_view key) const {
-    const auto it = FCatalogue.find(Ps3iniscan::LowerAscii(key));
+    const auto it = FCatalogue.find(Sysutils::LowerCase(key));
     return it == FCatalogue.end() ? nullptr : it->second;
   }
 
@@ -337,7 +299,7 @@ class TChecker {
                 "this line is neither a section header, a key line, a comment nor blank: " + Show(FCp, line.Text));
           break;
         case TLineKind::Section:
-          if (Ps3iniscan::LowerAscii(line.Name) != Ps3iniscan::LowerAscii(IniSection)) break;
+          if (Sysutils::LowerCase(line.Name) != Sysutils::LowerCase(IniSection)) break;
           if (&line != FHeader) {
             Add(line.Number, "", "duplicate-section",
                 std::string("section [") + IniSection + "] again (first on line " + std::to_string(FHeader->Number) +
@@ -362,7 +324,7 @@ class TChecker {
             Add(line.Number, "", "empty-key", "a key line without a key: " + Show(FCp, line.Text));
             break;
           }
-          const auto [it, first] = seen.try_emplace(Ps3iniscan::LowerAscii(line.Name), &line);
+          const auto [it, first] = seen.try_emplace(Sysutils::LowerCase(line.Name), &line);
           if (!first) {
             Add(line.Number, line.Name, "duplicate-key",
                 "duplicate key " + KeyText(line.Name) + ": the component reads the first, on line " +
@@ -396,7 +358,7 @@ class TChecker {
       if (section == 0)
         where = "before the first section header";
       else if (headers[section - 1] != FHeader &&
-               Ps3iniscan::LowerAscii(headers[section - 1]->Name) == Ps3iniscan::LowerAscii(IniSection))
+               Sysutils::LowerCase(headers[section - 1]->Name) == Sysutils::LowerCase(IniSection))
         where = "in the repeated section [" + KeyText(headers[section - 1]->Name) + "] of line " +
                 std::to_string(headers[section - 1]->Number);
       else
@@ -421,8 +383,9 @@ class TChecker {
       const std::string prefix = key.empty() ? std::string() : KeyText(key) + ": ";
       const std::vector<std::size_t> undefined = FCp.UndefinedBytes(text);
       if (!undefined.empty()) {
-        std::string message = prefix + "byte " + Hex(static_cast<unsigned char>(text[undefined.front()])) +
-                              " (column " + std::to_string(undefined.front() + skipped + 1) + ") is " +
+        std::string message = prefix + "byte " +
+                              Ps3errors::ByteText(static_cast<unsigned char>(text[undefined.front()])) + " (column " +
+                              std::to_string(undefined.front() + skipped + 1) + ") is " +
                               (FCp.IsUtf8() ? std::string("not valid UTF-8") : "not defined in " + FReport.CodePage);
         if (undefined.size() > 1) message += " (and " + std::to_string(undefined.size() - 1) + " more on this line)";
         Add(line.Number, key, "undefined-byte", std::move(message));
@@ -445,7 +408,7 @@ class TChecker {
   void ReportBom(const Ps3iniscan::TIniScan& scan) {
     const std::vector<Ps3iniscan::TIniLine> first = Ps3iniscan::ScanLines(scan.Lines().front().Text.substr(3));
     const bool header = !first.empty() && first.front().Kind == TLineKind::Section &&
-                        Ps3iniscan::LowerAscii(first.front().Name) == Ps3iniscan::LowerAscii(IniSection);
+                        Sysutils::LowerCase(first.front().Name) == Sysutils::LowerCase(IniSection);
     std::string message = "the file starts with a UTF-8 byte-order mark: ";
     if (header) {
       message += "the section header on line 1 is not recognised, so ";

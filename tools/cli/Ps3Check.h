@@ -64,8 +64,8 @@ std::vector<TFinding> CompareWithDefault(std::size_t line, const std::string& ke
 // The nearest catalogue key to an unknown `key` within Ps3textrules::SuggestionLimit, or empty.
 std::string SuggestKey(std::string_view key);
 
-// UTF-8 text for a message: control characters escaped (\\r, \\n, \\t, \\xNN), cut with "..."
-// after `limit` code points.
+// UTF-8 text for a message: escaped as Ps3errors::Shown escapes it, cut with "..." after `limit`
+// code points.
 std::string EscapedText(std::string_view utf8, std::size_t limit = std::string_view::npos);
 
 // One finding as the terminal shows it: "PATH:LINE: message" and a line end ("PATH: ..." for a

@@ -72,7 +72,7 @@ TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
 
 std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-  auto cont = [&](std::size_t i) { return i < t.size() && (byte(i) & 0xC0) == 0x80; };
+  auto cont = [&](std::size_t i) { return i < t.size() && IsUtf8Continuation(t[i]); };
   const unsigned char c = byte(at);
   if (c < 0x80) return 1;
   if (c >= 0xC2 && c <= 0xDF) return cont(at + 1) ? 2 : 0;
@@ -95,7 +95,7 @@ bool IsUtf8Name(std::string_view name) noexcept {
   std::string n;
   for (char c : name) {
     if (c == '-' || c == '_') continue;
-    n += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    n += Sysutils::LowerCaseChar(c);
   }
   return n == "utf8";
 }

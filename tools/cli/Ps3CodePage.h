@@ -70,6 +70,9 @@ class TCodePage {
 // UTF-8 to UTF-8, so UTF-8 text is checked here rather than by iconv.
 std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept;
 
+// Is `c` a continuation byte of a UTF-8 character (10xxxxxx), one that starts no character?
+constexpr bool IsUtf8Continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The UTF-8 character at the start of `utf8` for a message: itself in double quotes and its code
 // point, e.g. "\"€\" (U+20AC)".
 std::string DescribeCharacter(std::string_view utf8);

@@ -85,33 +85,8 @@ void RequireReadableTranslation(const TInput& in, const Ps3codepage::TCodePage& 
            " (or, if the file is meant to be UTF-8, give --codepage UTF-8)");
 }
 
-// A text for display: UTF-8, in double quotes, control characters escaped as a translation file
-// writes them.
-std::string ShowValue(const Ps3codepage::TCodePage& cp, std::string_view bytes) {
-  std::string out = "\"";
-  for (const char ch : cp.ToUtf8(bytes)) {
-    switch (ch) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out + "\"";
-}
+// A text for display: UTF-8, quoted and escaped as messages quote names.
+std::string ShowValue(const Ps3codepage::TCodePage& cp, std::string_view bytes) { return Quoted(cp.ToUtf8(bytes)); }
 
 struct TPosition {
   std::size_t Line = 1;
@@ -128,7 +103,7 @@ TPosition PositionIn(std::string_view text, std::size_t offset) {
       ++p.Line;
       p.Column = 1;
       p.LineStart = i + 1;
-    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+    } else if (c != '\r' && !Ps3codepage::IsUtf8Continuation(c)) {
       ++p.Column;
     }
   }
@@ -432,15 +407,14 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
   if (!decoded.Ok) {
     const std::string_view shown = std::string_view(text).substr(bom);
     const TPosition p = PositionIn(shown, shown.size());
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(input[decoded.FailOffset]));
-    throw EToolError(
-        failed + "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) +
-            KeyAt(shown, p, shown.size()) +
-            (decoded.Incomplete ? ": the file ends inside a character of " + Shown(from)
-                                : ": byte " + std::string(hex) + " is no valid " + Shown(from) + " input") +
-            "; nothing written",
-        ExitProblems);
+    throw EToolError(failed + "line " + std::to_string(p.Line) + ", column " + std::to_string(p.Column) +
+                         KeyAt(shown, p, shown.size()) +
+                         (decoded.Incomplete
+                              ? ": the file ends inside a character of " + Shown(from)
+                              : ": byte " + Ps3errors::ByteText(static_cast<unsigned char>(input[decoded.FailOffset])) +
+                                    " is no valid " + Shown(from) + " input") +
+                         "; nothing written",
+                     ExitProblems);
   }
   text.erase(0, bom);
 

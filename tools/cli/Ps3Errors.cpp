@@ -1,6 +1,7 @@
 #include "Ps3Errors.h"
 
 #include "Ps3CodePage.h"
+#include "TextEscape.h"
 
 #include <cstdio>
 
@@ -26,12 +27,9 @@ void AppendShown(std::string& out, std::string_view text, bool quoting) {
       continue;
     }
     ++at;
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
+    if (c == '\n' || c == '\r' || c == '\t') {
+      out += '\\';
+      out += Textescape::EscapeLetter(static_cast<char>(c));
     } else if (n == 0 || c < 0x20 || c == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -52,7 +50,6 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
-// The platform quotes paths this way too ("Cannot open file \"x\": ...").
 std::string Quoted(std::string_view path) {
   std::string quoted;
   quoted.reserve(path.size() + 2);
@@ -60,6 +57,12 @@ std::string Quoted(std::string_view path) {
   AppendShown(quoted, path, true);
   quoted += '"';
   return quoted;
+}
+
+std::string ByteText(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
 }
 
 }  // namespace Ps3errors

@@ -28,7 +28,11 @@ class EToolError : public Sysutils::Exception {
 std::string Shown(std::string_view text);
 
 // `"path"`, as messages quote paths and names: Shown, with '"' and '\' escaped by a backslash
-// so that the quoted text cannot be mistaken for its surroundings.
+// so that the quoted text cannot be mistaken for its surroundings. (The platform's
+// Sysutils::Quoted leaves the text as it is; TextEscape.h says how the escapes of texts differ.)
 std::string Quoted(std::string_view path);
+
+// A byte for a message, "0xNN".
+std::string ByteText(unsigned char byte);
 
 }  // namespace Ps3errors

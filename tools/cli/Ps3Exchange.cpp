@@ -46,18 +46,6 @@ std::vector<const char*> AreaHeadings() {
   return areaOf;
 }
 
-std::string Hex(unsigned char c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", c);
-  return text;
-}
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // "de" of "de.ini", "pt_BR" of "pt-BR.ini": a file named by its language tag names the language.
 std::string LanguageOf(const std::string& path) {
   std::string stem = std::filesystem::path(path).stem().string();
@@ -142,8 +130,9 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
       const std::vector<std::size_t> undefined = cp.UndefinedBytes(line->Value);
       if (!undefined.empty())
         throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
-                             ": byte " + Hex(static_cast<unsigned char>(line->Value[undefined.front()])) +
-                             " is not defined in " + UpperAscii(cp.Name()) +
+                             ": byte " +
+                             Ps3errors::ByteText(static_cast<unsigned char>(line->Value[undefined.front()])) +
+                             " is not defined in " + Sysutils::UpperCase(cp.Name()) +
                              " (give the file's code page with --codepage); nothing written",
                          ExitProblems);
       x.Target = cp.ToUtf8(line->Value);
@@ -193,7 +182,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
                             bool useFuzzy, Inifiles::TMemIniFile& document) {
   const std::vector<System::AnsiString> defaults = Ps3commands::DefaultTexts();
   std::unordered_map<std::string, const TCatalogueEntry*> catalogue;
-  for (const TCatalogueEntry& e : CatalogueEntries()) catalogue.emplace(Ps3iniscan::LowerAscii(e.IniKey), &e);
+  for (const TCatalogueEntry& e : CatalogueEntries()) catalogue.emplace(Sysutils::LowerCase(e.IniKey), &e);
   Ps3codepage::TConverter encode("UTF-8", codePage);
   const std::string failed = "cannot import " + Quoted(path) + ": ";
 
@@ -211,7 +200,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
                                  {}});
       continue;
     }
-    const auto it = catalogue.find(Ps3iniscan::LowerAscii(e.Key));
+    const auto it = catalogue.find(Sysutils::LowerCase(e.Key));
     if (it == catalogue.end()) {
       std::string suggestion = Ps3check::SuggestKey(e.Key);
       result.Findings.push_back({e.Line, e.Key, "unknown-key",
@@ -254,8 +243,9 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
     for (std::size_t i = 0; i < e.Target.size(); ++character) {
       const std::size_t n = Ps3codepage::Utf8SequenceAt(e.Target, i);
       if (n == 0)
-        throw EToolError(failed + where + ": byte " + Hex(static_cast<unsigned char>(e.Target[i])) + " (character " +
-                             std::to_string(character) + " of the text) is no valid UTF-8; nothing written",
+        throw EToolError(failed + where + ": byte " + Ps3errors::ByteText(static_cast<unsigned char>(e.Target[i])) +
+                             " (character " + std::to_string(character) +
+                             " of the text) is no valid UTF-8; nothing written",
                          ExitProblems);
       i += n;
     }
@@ -267,7 +257,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
       throw EToolError(failed + where + ": " +
                            Ps3codepage::DescribeCharacter(std::string_view(e.Target).substr(r.FailOffset)) +
                            " (character " + std::to_string(at) + " of the text) has no equivalent in " +
-                           UpperAscii(codePage) + "; nothing written",
+                           Sysutils::UpperCase(codePage) + "; nothing written",
                        ExitProblems);
     }
     bool formatFails = false;
@@ -349,8 +339,8 @@ int Import(const TImportArgs& args) {
     WriteOut(lines.Text());
   }
   messages << (args.Output ? *args.Output : std::string("standard output")) << ": " << result.Written
-           << (result.Written == 1 ? " text" : " texts") << " imported in " << UpperAscii(codePage) << "; left out "
-           << result.Untranslated << " untranslated and " << result.Fuzzy << " fuzzy"
+           << (result.Written == 1 ? " text" : " texts") << " imported in " << Sysutils::UpperCase(codePage)
+           << "; left out " << result.Untranslated << " untranslated and " << result.Fuzzy << " fuzzy"
            << (result.Findings.empty() ? std::string() : "; " + std::to_string(result.Findings.size()) + " problems")
            << '\n';
   return result.Findings.empty() ? ExitClean : ExitProblems;

@@ -2,8 +2,10 @@
 
 #include "Dxpsdialogs.h"
 #include "LumaroPrintSys3Catalogue.h"
+#include "Ps3CodePage.h"
 #include "Ps3IniScan.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -58,7 +60,7 @@ int EstimatedWidth(std::string_view utf8) {
   int width = 0;
   for (std::size_t i = 0; i < shown.size();) {
     const auto lead = static_cast<unsigned char>(shown[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = std::max<std::size_t>(Ps3codepage::Utf8SequenceAt(shown, i), 1);
     width += Advance(length == 1 ? static_cast<char32_t>(lead) : 0xC0);
     i += length;
   }

@@ -9,8 +9,6 @@ namespace Ps3iniscan {
 namespace {
 bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
-char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string_view TrimBlanks(std::string_view s) noexcept {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -37,12 +35,6 @@ void Classify(TIniLine& line) {
   }
 }
 }  // namespace
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldAscii(c);
-  return out;
-}
 
 std::vector<TIniLine> ScanLines(std::string_view content) {
   std::vector<TIniLine> lines;
@@ -71,16 +63,11 @@ std::vector<TIniLine> ScanLines(std::string_view content) {
 }
 
 std::size_t TIniScan::TNameHash::operator()(const TName& n) const noexcept {
-  std::uint64_t h = 0xCBF29CE484222325ull ^ (n.Section * 0x9E3779B97F4A7C15ull);
-  for (const char c : n.Name) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 0x100000001B3ull;
-  return static_cast<std::size_t>(h);
+  return Sysutils::TextHash(n.Name) ^ static_cast<std::size_t>(n.Section * 0x9E3779B97F4A7C15ull);
 }
 
 bool TIniScan::TNameEqual::operator()(const TName& a, const TName& b) const noexcept {
-  if (a.Section != b.Section || a.Name.size() != b.Name.size()) return false;
-  for (std::size_t i = 0; i < a.Name.size(); ++i)
-    if (FoldAscii(a.Name[i]) != FoldAscii(b.Name[i])) return false;
-  return true;
+  return a.Section == b.Section && Sysutils::SameText(a.Name, b.Name);
 }
 
 TIniScan::TIniScan(std::string_view content) : FLines(ScanLines(content)) {

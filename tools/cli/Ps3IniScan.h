@@ -65,7 +65,4 @@ class TIniScan {
   std::unordered_map<TName, const TIniLine*, TNameHash, TNameEqual> FKeyByName;
 };
 
-// ASCII lower case of `s`.
-std::string LowerAscii(std::string_view s);
-
 }  // namespace Ps3iniscan

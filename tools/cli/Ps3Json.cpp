@@ -1,44 +1,12 @@
 #include "Ps3Json.h"
 
+#include "TextEscape.h"
+
 namespace Ps3json {
 
 std::string Quote(std::string_view utf8) {
-  static constexpr char Hex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out += Hex[c >> 4];
-          out += Hex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
+  Textescape::AppendJsonEscaped(out, utf8);
   out += '"';
   return out;
 }

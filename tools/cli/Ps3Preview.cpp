@@ -201,7 +201,7 @@ std::string Caption(std::string_view text, bool keepBreaks) {
         continue;
       }
       std::size_t len = 1;  // the whole UTF-8 character after the mark
-      while (i + 1 + len < text.size() && (static_cast<unsigned char>(text[i + 1 + len]) & 0xC0) == 0x80) ++len;
+      while (i + 1 + len < text.size() && Ps3codepage::IsUtf8Continuation(text[i + 1 + len])) ++len;
       out += "<u>" + EscapeHtml(text.substr(i + 1, len)) + "</u>";
       i += len;
     } else if (ch != '&') {
@@ -218,10 +218,10 @@ class TPageWriter {
       : FReport(report), FShown(shown), FEnglish(english) {
     for (const TCatalogueEntry& e : CatalogueEntries()) {
       FEntryOf[e.ResourceString] = &e;
-      FPositionOfKey[Lower(e.IniKey)] = e.Position;
+      FPositionOfKey[Sysutils::LowerCase(e.IniKey)] = e.Position;
     }
     for (const Ps3check::TFinding& f : report.Findings) {
-      const auto at = f.Key.empty() ? FPositionOfKey.end() : FPositionOfKey.find(Lower(f.Key));
+      const auto at = f.Key.empty() ? FPositionOfKey.end() : FPositionOfKey.find(Sysutils::LowerCase(f.Key));
       if (at == FPositionOfKey.end())
         FLoose.push_back(&f);
       else
@@ -242,12 +242,6 @@ class TPageWriter {
   }
 
  private:
-  static std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = Sysutils::LowerCaseChar(c);
-    return out;
-  }
-
   void Out(std::string_view s) { FOut += s; }
 
   void Summary() {

@@ -1,5 +1,7 @@
 #include "Ps3TextRules.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -8,9 +10,9 @@ namespace Ps3textrules {
 
 namespace {
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using Sysutils::LowerCaseChar;
 bool IsFormatType(char c) noexcept {
-  switch (LowerAscii(c)) {
+  switch (LowerCaseChar(c)) {
     case 'd':
     case 'u':
     case 'e':
@@ -99,7 +101,7 @@ std::vector<TPlaceholder> Scan(std::string_view t, std::vector<std::size_t>* str
         s.Text = written;
         result.push_back(s);
       }
-      result.push_back({written, next++, LowerAscii(t[at]), false});
+      result.push_back({written, next++, LowerCaseChar(t[at]), false});
       i = at + 1;
     } else {
       if (strays) strays->push_back(start);
@@ -162,7 +164,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
     std::size_t rowMin = row[lo - 1];
     for (std::size_t j = lo; j <= hi; ++j) {
       const std::size_t above = row[j];
-      const std::size_t cost = LowerAscii(a[i - 1]) == LowerAscii(b[j - 1]) ? 0 : 1;
+      const std::size_t cost = LowerCaseChar(a[i - 1]) == LowerCaseChar(b[j - 1]) ? 0 : 1;
       row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost, over});
       diagonal = above;
       rowMin = std::min(rowMin, row[j]);
