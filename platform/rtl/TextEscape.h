@@ -11,6 +11,9 @@
 //    other control character (C1 ones included) and each byte of no well-formed UTF-8 as \xNN or
 //    \uNNNN so that nothing in it acts on the terminal; a quoted name escapes '"' and '\\' too. It
 //    lives with the tool because only the tool knows UTF-8 well-formedness.
+//  - The preview page of lumaro-ps3 (EscapeHtml, EscapeScriptJson in tools/cli/Ps3Preview.h):
+//    HTML character references, and in the JSON it embeds '<', '>' and '&' as \u escapes too, so
+//    that no text can end the script element.
 // The input of the JSON routine is UTF-8; bytes >= 0x80 pass through it and the INI one unchanged.
 #pragma once
 
