@@ -24,7 +24,7 @@ namespace {
 
 // splitmix64: a fixed seed gives the same filler on every machine.
 class TRandom {
-public:
+ public:
   explicit TRandom(std::uint64_t seed) : FState(seed) {}
   std::uint64_t Next() {
     std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
@@ -34,18 +34,18 @@ public:
   }
   std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
 
-private:
+ private:
   std::uint64_t FState;
 };
 
-constexpr const char* KeyStems[] = {
-    "Left",       "Top",        "Width",     "Height",     "Visible",     "Caption",  "FontName",
-    "FontSize",   "FontColor",  "RecentFile", "LastFolder", "Enabled",    "MarginLeft", "MarginTop",
-    "Orientation", "PaperSize", "Copies",    "Collate",    "ZoomFactor",  "Units"};
-constexpr const char* Words[] = {
-    "Quarterly", "sales",  "report", "by",      "region",  "customer", "invoice", "summary",
-    "total",     "page",   "header", "footer",  "detail",  "group",    "annual",  "overview",
-    "Inventory", "orders", "open",   "pending", "shipped", "archive",  "draft",   "final"};
+constexpr const char* KeyStems[] = {"Left",       "Top",      "Width",      "Height",     "Visible",
+                                    "Caption",    "FontName", "FontSize",   "FontColor",  "RecentFile",
+                                    "LastFolder", "Enabled",  "MarginLeft", "MarginTop",  "Orientation",
+                                    "PaperSize",  "Copies",   "Collate",    "ZoomFactor", "Units"};
+constexpr const char* Words[] = {"Quarterly", "sales",   "report",  "by",       "region",    "customer",
+                                 "invoice",   "summary", "total",   "page",     "header",    "footer",
+                                 "detail",    "group",   "annual",  "overview", "Inventory", "orders",
+                                 "open",      "pending", "shipped", "archive",  "draft",     "final"};
 constexpr const char* SectionKinds[] = {"Layout", "Printer", "Preview", "Designer", "Export"};
 
 template <std::size_t N>
@@ -55,8 +55,12 @@ const char* Pick(TRandom& rng, const char* const (&list)[N]) {
 
 void AppendValue(std::string& out, TRandom& rng) {
   switch (rng.Below(6)) {
-    case 0: out += std::to_string(rng.Below(2000)); break;
-    case 1: out += rng.Below(2) ? "True" : "False"; break;
+    case 0:
+      out += std::to_string(rng.Below(2000));
+      break;
+    case 1:
+      out += rng.Below(2) ? "True" : "False";
+      break;
     case 2:
       out += "C:\\Reports\\";
       out += Pick(rng, Words);
@@ -137,7 +141,11 @@ std::string CatalogueTexts(const std::string& germanPath) {
 }
 
 TBenchFiles FilesIn(const std::string& folder) {
-  return {folder, folder + "/de.ini", folder + "/big.ini", folder + "/big10.ini", folder + "/big100.ini",
+  return {folder,
+          folder + "/de.ini",
+          folder + "/big.ini",
+          folder + "/big10.ini",
+          folder + "/big100.ini",
           folder + "/texts.tsv"};
 }
 

@@ -68,7 +68,10 @@ void BM_UndefinedBytes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cp.UndefinedBytes(text));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_UndefinedBytes)->Name("CodePage/UndefinedBytes/SHIFT_JIS")->Arg(100000)->Arg(400000)
+BENCHMARK(BM_UndefinedBytes)
+    ->Name("CodePage/UndefinedBytes/SHIFT_JIS")
+    ->Arg(100000)
+    ->Arg(400000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ToUtf8(benchmark::State& state) {

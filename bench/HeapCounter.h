@@ -10,7 +10,7 @@ namespace Lumarobench {
 
 // Counts from its construction to its destruction. One at a time, on one thread.
 class THeapCount {
-public:
+ public:
   THeapCount() noexcept;
   ~THeapCount();
   THeapCount(const THeapCount&) = delete;

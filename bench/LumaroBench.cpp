@@ -52,7 +52,7 @@ std::int64_t FileSize(const std::string& path) { return static_cast<std::int64_t
 // The file layer with both fsyncs made no-ops: the "without fsync" saves. Everything else (the
 // temporary file, the rename) stays.
 class TNoSyncOps : public Fileio::TFileSystemOps {
-public:
+ public:
   int Fsync(int) override { return 0; }
   int FsyncDir(int) override { return 0; }
 };

@@ -24,7 +24,7 @@ using System::AnsiString;
 inline constexpr const char* IniSection = "ExpPrintingSystem3";
 
 class TLumaroPrintSys3 : public Classes::TComponent {
-public:
+ public:
   // Reads all 1096 texts with LoadResString in catalogue order, then sets Version to "3.0";
   // applies nothing. If a read throws, the partly built component leaves its owner and is gone.
   explicit TLumaroPrintSys3(Classes::TComponent* owner);
@@ -88,15 +88,15 @@ public:
   void Read_IniFile(const AnsiString& unused);
   void Write_IniFile(const AnsiString& unused);
 
-private:
+ private:
   bool FConnected = false;
   AnsiString FVersion;
 
-public:
+ public:
 #define LUMARO_TEXT(Property, ResourceId, IniKey) AnsiString Property;
 #include "LumaroPrintSys3Catalogue.def"
 
-private:
+ private:
   // The document of the load or save operation in progress, owned by that operation.
   Inifiles::TMemIniFile* FIniFile = nullptr;
 };

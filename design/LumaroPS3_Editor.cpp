@@ -21,17 +21,25 @@ void Prepare(Dialogs::TOpenDialog& dialog, Dialogs::TOpenOptions options, const 
 void TLumaroPS3_Editor::ExecuteVerb(int index) {
   TComponentEditor::ExecuteVerb(index);
   switch (index) {
-    case 0: LoadFromFile(); break;
-    case 1: SaveToFile(); break;
-    default: break;
+    case 0:
+      LoadFromFile();
+      break;
+    case 1:
+      SaveToFile();
+      break;
+    default:
+      break;
   }
 }
 
 AnsiString TLumaroPS3_Editor::GetVerb(int index) const {
   switch (index) {
-    case 0: return "Load strings from Ini File...";
-    case 1: return "Save strings to Ini File...";
-    default: return {};
+    case 0:
+      return "Load strings from Ini File...";
+    case 1:
+      return "Save strings to Ini File...";
+    default:
+      return {};
   }
 }
 
@@ -42,17 +50,16 @@ void TLumaroPS3_Editor::LoadFromFile() {
   Prepare(*dialog,
           {Dialogs::ofExtensionDifferent, Dialogs::ofPathMustExist, Dialogs::ofFileMustExist, Dialogs::ofEnableSizing},
           "Load strings from file...");
-  if (dialog->Execute())
-    static_cast<Lumaroprintsys3::TLumaroPrintSys3*>(Component())->LoadFromFile(dialog->FileName());
+  if (dialog->Execute()) static_cast<Lumaroprintsys3::TLumaroPrintSys3*>(Component())->LoadFromFile(dialog->FileName());
 }
 
 void TLumaroPS3_Editor::SaveToFile() {
   auto dialog = std::make_unique<Dialogs::TSaveDialog>(nullptr);
-  Prepare(*dialog,
-          {Dialogs::ofOverwritePrompt, Dialogs::ofExtensionDifferent, Dialogs::ofPathMustExist, Dialogs::ofEnableSizing},
-          "Save strings to file...");
-  if (dialog->Execute())
-    static_cast<Lumaroprintsys3::TLumaroPrintSys3*>(Component())->SaveToFile(dialog->FileName());
+  Prepare(
+      *dialog,
+      {Dialogs::ofOverwritePrompt, Dialogs::ofExtensionDifferent, Dialogs::ofPathMustExist, Dialogs::ofEnableSizing},
+      "Save strings to file...");
+  if (dialog->Execute()) static_cast<Lumaroprintsys3::TLumaroPrintSys3*>(Component())->SaveToFile(dialog->FileName());
 }
 
 void Register() {

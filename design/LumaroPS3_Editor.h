@@ -9,7 +9,7 @@ namespace Lumarops3_editor {
 using System::AnsiString;
 
 class TLumaroPS3_Editor : public Designintf::TComponentEditor {
-public:
+ public:
   using TComponentEditor::TComponentEditor;
 
   // The base's ExecuteVerb first; then verb 0 runs LoadFromFile, verb 1 SaveToFile, any other

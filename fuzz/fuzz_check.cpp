@@ -208,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LUMARO_FUZZ_CHECK(
       report.Total.Translated + report.Total.Missing + report.Total.Equal + report.Total.Empty == report.Total.Texts,
       "the counts do not add up");
-  LUMARO_FUZZ_CHECK(report.MissingKeys.size() == report.Total.Missing && report.EqualKeys.size() == report.Total.Equal &&
-                        report.EmptyKeys.size() == report.Total.Empty,
+  LUMARO_FUZZ_CHECK(report.MissingKeys.size() == report.Total.Missing &&
+                        report.EqualKeys.size() == report.Total.Equal && report.EmptyKeys.size() == report.Total.Empty,
                     "the key lists differ from the counts");
 
   const std::string text = Ps3check::FormatText(report);

@@ -87,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view rest = saved; !rest.empty();) {
     std::size_t end = 0;
     while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') ++end;
-    LUMARO_FUZZ_CHECK(rest.substr(end, 2) == "\r\n",
-                      "the saved file has lines ending otherwise than in CR LF");
+    LUMARO_FUZZ_CHECK(rest.substr(end, 2) == "\r\n", "the saved file has lines ending otherwise than in CR LF");
     savedLines.push_back(rest.substr(0, end));
     rest.remove_prefix(end + 2);
   }

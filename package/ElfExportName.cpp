@@ -22,7 +22,7 @@
 namespace {
 
 class TElfFile {
-public:
+ public:
   explicit TElfFile(std::string path) : FPath(std::move(path)) {
     std::ifstream in(FPath, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + FPath);
@@ -32,7 +32,8 @@ public:
     const auto& h = Header();
     if (h.e_ident[EI_CLASS] != ELFCLASS64 || h.e_ident[EI_DATA] != ELFDATA2LSB)
       throw std::runtime_error(FPath + " is no 64-bit little-endian ELF file");
-    if (h.e_shentsize != sizeof(Elf64_Shdr) || h.e_shoff + std::uint64_t{h.e_shnum} * sizeof(Elf64_Shdr) > FBytes.size())
+    if (h.e_shentsize != sizeof(Elf64_Shdr) ||
+        h.e_shoff + std::uint64_t{h.e_shnum} * sizeof(Elf64_Shdr) > FBytes.size())
       throw std::runtime_error(FPath + " has a damaged section table");
   }
 
@@ -70,7 +71,7 @@ public:
 
   const std::string& Path() const { return FPath; }
 
-private:
+ private:
   std::string FPath;
   std::vector<char> FBytes;
 };
@@ -93,10 +94,12 @@ void Rename(TElfFile& elf, std::string_view from, std::string_view to) {
     const Elf64_Shdr s = elf.Section(i);
     if (s.sh_type == SHT_DYNSYM) dynsym = i;
     if (s.sh_type == SHT_HASH) hash = i;
-    if (s.sh_type == SHT_GNU_HASH) throw std::runtime_error(elf.Path() + " has a GNU hash table: link it with --hash-style=sysv");
+    if (s.sh_type == SHT_GNU_HASH)
+      throw std::runtime_error(elf.Path() + " has a GNU hash table: link it with --hash-style=sysv");
     if (s.sh_type == SHT_DYNSYM || s.sh_type == SHT_SYMTAB) tables.push_back(i);
   }
-  if (dynsym < 0 || hash < 0) throw std::runtime_error(elf.Path() + " has no dynamic symbol table with a SysV hash table");
+  if (dynsym < 0 || hash < 0)
+    throw std::runtime_error(elf.Path() + " has no dynamic symbol table with a SysV hash table");
 
   int renamedDynamic = 0;
   bool alreadyThere = false;

@@ -16,7 +16,7 @@ namespace {
 // Owns an operation's document and keeps FIniFile pointing at it for exactly as long, so the
 // field refers to nothing again however the operation ends.
 class TDocumentScope {
-public:
+ public:
   TDocumentScope(Inifiles::TMemIniFile*& field, const AnsiString& fileName)
       : FField(field), FDocument(std::make_unique<Inifiles::TMemIniFile>(fileName)) {
     FField = FDocument.get();
@@ -25,7 +25,7 @@ public:
   TDocumentScope(const TDocumentScope&) = delete;
   TDocumentScope& operator=(const TDocumentScope&) = delete;
 
-private:
+ private:
   Inifiles::TMemIniFile*& FField;
   std::unique_ptr<Inifiles::TMemIniFile> FDocument;
 };
@@ -78,8 +78,7 @@ void TLumaroPrintSys3::Read_IniFile(const AnsiString&) {
 void TLumaroPrintSys3::Write_IniFile(const AnsiString&) {
   NeedDocument(FIniFile, "Write_IniFile");
   const std::string_view section = IniSection;
-  for (const TCatalogueEntry& e : CatalogueEntries())
-    FIniFile->WriteString(section, e.IniKey, this->*e.Text);
+  for (const TCatalogueEntry& e : CatalogueEntries()) FIniFile->WriteString(section, e.IniKey, this->*e.Text);
 }
 
 }  // namespace Lumaroprintsys3

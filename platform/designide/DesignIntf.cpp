@@ -44,7 +44,8 @@ void RegisterComponentEditor(const Classes::TMetaClass& componentClass, TCompone
 TComponentEditorClass FindComponentEditor(const Classes::TMetaClass& componentClass) noexcept {
   const auto& all = Registrations();
   for (const Classes::TMetaClass* cls = &componentClass; cls; cls = cls->ClassParent()) {
-    auto it = std::find_if(all.rbegin(), all.rend(), [&](const TEditorRegistration& r) { return r.ComponentClass == cls; });
+    auto it =
+        std::find_if(all.rbegin(), all.rend(), [&](const TEditorRegistration& r) { return r.ComponentClass == cls; });
     if (it != all.rend()) return it->EditorClass;
   }
   return nullptr;

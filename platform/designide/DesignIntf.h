@@ -23,7 +23,7 @@ struct TMenuItem {
 // Edits one component in a designer. The designer creates an editor when it needs one and drops
 // it afterwards, so an editor keeps no state between calls.
 class TComponentEditor {
-public:
+ public:
   // `designer` may be nullptr (an editor used outside a designer).
   TComponentEditor(Classes::TComponent* component, TDesigner* designer) noexcept
       : FComponent(component), FDesigner(designer) {}
@@ -46,20 +46,20 @@ public:
   // Adjusts the menu entry of verb `index` before it is shown; here it leaves it as it is.
   virtual void PrepareItem(int index, TMenuItem& item);
 
-private:
+ private:
   Classes::TComponent* FComponent;
   TDesigner* FDesigner;
 };
 
 // The editor of a component whose class has none registered: no verbs.
 class TDefaultEditor : public TComponentEditor {
-public:
+ public:
   using TComponentEditor::TComponentEditor;
 };
 
 // An editor class: creates an editor of that class for a component.
 using TComponentEditorClass = std::unique_ptr<TComponentEditor> (*)(Classes::TComponent* component,
-                                                                     TDesigner* designer);
+                                                                    TDesigner* designer);
 
 template <class TEditor>
 std::unique_ptr<TComponentEditor> CreateEditorOf(Classes::TComponent* component, TDesigner* designer) {

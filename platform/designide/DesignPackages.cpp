@@ -9,11 +9,13 @@ namespace Designintf {
 Sysutils::TPackageHost IdeHost(int generation) {
   switch (generation) {
     case 7:
-      return {7, {"vclactnband70", "designide70", "vclx70", "dbrtl70", "vcljpg70", "dxComnD7", "dxPSCoreD7",
-                  "dxThemeD7", "cxLibraryVCLD7", "vcl70", "rtl70"}};
+      return {7,
+              {"vclactnband70", "designide70", "vclx70", "dbrtl70", "vcljpg70", "dxComnD7", "dxPSCoreD7", "dxThemeD7",
+               "cxLibraryVCLD7", "vcl70", "rtl70"}};
     case 11:
-      return {11, {"vclactnband100", "designide100", "vclx100", "dbrtl100", "vcljpg100", "dxComnD11", "dxPSCoreD11",
-                   "dxThemeD11", "cxLibraryD11", "vcl100", "rtl100"}};
+      return {11,
+              {"vclactnband100", "designide100", "vclx100", "dbrtl100", "vcljpg100", "dxComnD11", "dxPSCoreD11",
+               "dxThemeD11", "cxLibraryD11", "vcl100", "rtl100"}};
     default:
       throw Sysutils::EPackageError(AnsiString("there is no IDE of host generation ") + std::to_string(generation) +
                                     " (7 and 11 exist)");
@@ -76,8 +78,10 @@ TInstalledPackage TPackageManager::Install(const AnsiString& path, std::span<con
 }
 
 void TPackageManager::Uninstall(System::HMODULE module) {
-  auto it = std::find_if(FInstalled.begin(), FInstalled.end(), [&](const TInstalledPackage& p) { return p.Module == module; });
-  if (it == FInstalled.end()) throw Sysutils::EPackageError("cannot uninstall: the handle belongs to no installed package");
+  auto it = std::find_if(FInstalled.begin(), FInstalled.end(),
+                         [&](const TInstalledPackage& p) { return p.Module == module; });
+  if (it == FInstalled.end())
+    throw Sysutils::EPackageError("cannot uninstall: the handle belongs to no installed package");
   const TInstalledPackage package = *it;
   FInstalled.erase(it);
   Withdraw(package);

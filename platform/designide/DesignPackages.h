@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Designer.h"
-#include "Palette.h"
 #include "Packages.h"
+#include "Palette.h"
 
 #include <span>
 #include <vector>
@@ -20,14 +20,13 @@ struct TInstalledPackage {
   System::HMODULE Module;
   AnsiString Path;
   const Sysutils::TPackageInfoTable* Info;
-  int Group;  // the editor group its registrations belong to
+  int Group;                                // the editor group its registrations belong to
   std::vector<AnsiString> RegisteredUnits;  // units whose Register procedure ran, in order
 };
 
 class TPackageManager {
-public:
-  TPackageManager(TComponentPalette& palette, TDesigner& designer) noexcept
-      : FPalette(palette), FDesigner(designer) {}
+ public:
+  TPackageManager(TComponentPalette& palette, TDesigner& designer) noexcept : FPalette(palette), FDesigner(designer) {}
   // Uninstalls every package still installed, the last installed first.
   ~TPackageManager();
   TPackageManager(const TPackageManager&) = delete;
@@ -48,7 +47,7 @@ public:
   // The installed packages, in install order.
   const std::vector<TInstalledPackage>& Installed() const noexcept { return FInstalled; }
 
-private:
+ private:
   void Withdraw(const TInstalledPackage& package) noexcept;
 
   TComponentPalette& FPalette;

@@ -71,8 +71,8 @@ void TDesigner::DeleteComponentsOf(std::span<const Classes::TMetaClass* const> c
 
 void TDesigner::Select(Classes::TComponent* component) {
   if (component && component != FForm.get() && component->Owner() != FForm.get())
-    throw Classes::EComponentError(AnsiString("cannot select ") + component->Name().str() +
-                                   ": it is not on the form " + FForm->Name().str());
+    throw Classes::EComponentError(AnsiString("cannot select ") + component->Name().str() + ": it is not on the form " +
+                                   FForm->Name().str());
   FSelection = component;
 }
 

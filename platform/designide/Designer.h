@@ -13,7 +13,7 @@ namespace Designintf {
 
 // The root of a designed form: a plain container of non-visual components.
 class TDesignForm : public Classes::TComponent {
-public:
+ public:
   explicit TDesignForm(Classes::TComponent* owner) : TComponent(owner) {}
   static const Classes::TMetaClass& StaticClass();
   const Classes::TMetaClass& ClassType() const override { return StaticClass(); }
@@ -25,7 +25,7 @@ struct TExecutedVerb {
 };
 
 class TDesigner {
-public:
+ public:
   // A designer on a new, empty TDesignForm named "Form1" (the class is registered for form files).
   TDesigner();
   // A designer on `form`, which it now owns; the form and what it owns get csDesigning.
@@ -74,7 +74,7 @@ public:
   void NoteVerbExecuted(Classes::TComponent* component, int index) { FExecutedVerbs.push_back({component, index}); }
   const std::vector<TExecutedVerb>& ExecutedVerbs() const noexcept { return FExecutedVerbs; }
 
-private:
+ private:
   std::unique_ptr<Classes::TComponent> FForm;
   Classes::TComponent* FSelection = nullptr;
   int FModifiedCount = 0;

@@ -41,7 +41,8 @@ TBitmapInfo ReadBitmapInfo(std::span<const unsigned char> bytes) noexcept {
 TComponentPalette::TComponentPalette() {
   if (Classes::RegisterComponentsProc)
     throw Classes::EComponentError("cannot open a component palette: one is open already");
-  Classes::RegisterComponentsProc = [this](const AnsiString& page, std::span<const Classes::TMetaClass* const> classes) {
+  Classes::RegisterComponentsProc = [this](const AnsiString& page,
+                                           std::span<const Classes::TMetaClass* const> classes) {
     AddComponents(page, classes);
   };
 }
@@ -72,11 +73,12 @@ void TComponentPalette::RemoveGroup(int group) noexcept {
 void TComponentPalette::AddComponents(const AnsiString& page, std::span<const Classes::TMetaClass* const> classes) {
   std::vector<TPaletteEntry> added;
   for (const Classes::TMetaClass* cls : classes) {
-    const bool twice = std::any_of(added.begin(), added.end(),
-                                   [&](const TPaletteEntry& e) { return Sysutils::SameText(e.Class->ClassName(), cls->ClassName()); });
+    const bool twice = std::any_of(added.begin(), added.end(), [&](const TPaletteEntry& e) {
+      return Sysutils::SameText(e.Class->ClassName(), cls->ClassName());
+    });
     if (Find(cls->ClassName()) || twice)
-      throw Classes::EComponentError(AnsiString("cannot register ") + cls->ClassName() +
-                                     " on page \"" + page.str() + "\": a class of that name is on the palette already");
+      throw Classes::EComponentError(AnsiString("cannot register ") + cls->ClassName() + " on page \"" + page.str() +
+                                     "\": a class of that name is on the palette already");
     std::string resourceName = cls->ClassName();
     std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(), Sysutils::UpperCaseChar);
     const System::TResourceEntry* bitmap = System::FindResource(FResourceModule, resourceName, System::RT_BITMAP);

@@ -39,7 +39,7 @@ struct TPalettePage {
 };
 
 class TComponentPalette {
-public:
+ public:
   // Installs the palette as RegisterComponentsProc. Throws EComponentError when one is already
   // installed.
   TComponentPalette();
@@ -64,7 +64,7 @@ public:
   // Throws EComponentError for a class whose name is on the palette already; nothing is added then.
   void AddComponents(const AnsiString& page, std::span<const Classes::TMetaClass* const> classes);
 
-private:
+ private:
   std::vector<TPalettePage> FPages;
   System::HMODULE FResourceModule = nullptr;
 };

@@ -17,8 +17,14 @@ System::AnsiString StripAccelerator(std::string_view caption) {
   std::string out;
   out.reserve(caption.size());
   for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] != '&') { out += caption[i]; continue; }
-    if (i + 1 < caption.size() && caption[i + 1] == '&') { out += '&'; ++i; }
+    if (caption[i] != '&') {
+      out += caption[i];
+      continue;
+    }
+    if (i + 1 < caption.size() && caption[i + 1] == '&') {
+      out += '&';
+      ++i;
+    }
   }
   return out;
 }
@@ -172,10 +178,18 @@ class TTextWindow {
     const std::string text = Shown(c.Text, message);
     if (IsInline(c.Kind)) {
       switch (c.Kind) {
-        case TControlKind::Button: Cell(c.Kind, "[ " + Clip(text, InlineTextWidth) + " ]", InnerWidth); break;
-        case TControlKind::Tab: Cell(c.Kind, "/ " + Clip(text, InlineTextWidth) + " \\", InnerWidth); break;
-        case TControlKind::Status: Cell(c.Kind, "| " + Clip(text, InlineTextWidth) + " |", InnerWidth); break;
-        case TControlKind::Item: Cell(c.Kind, Pad(Clip(text, ItemCell - 1), ItemCell - 1), 2); break;
+        case TControlKind::Button:
+          Cell(c.Kind, "[ " + Clip(text, InlineTextWidth) + " ]", InnerWidth);
+          break;
+        case TControlKind::Tab:
+          Cell(c.Kind, "/ " + Clip(text, InlineTextWidth) + " \\", InnerWidth);
+          break;
+        case TControlKind::Status:
+          Cell(c.Kind, "| " + Clip(text, InlineTextWidth) + " |", InnerWidth);
+          break;
+        case TControlKind::Item:
+          Cell(c.Kind, Pad(Clip(text, ItemCell - 1), ItemCell - 1), 2);
+          break;
         default: {  // a table: headings and cells in columns
           const std::size_t columnWidth = (InnerWidth + 1) / FColumns - 1;
           Cell(c.Kind == TControlKind::Column ? TControlKind::Column : TControlKind::Cell,
@@ -186,19 +200,35 @@ class TTextWindow {
     }
     EndRow();
     switch (c.Kind) {
-      case TControlKind::Caption: FCaption = Clip(text, InnerWidth - 2); break;
-      case TControlKind::Label: Line(text); break;
-      case TControlKind::Check: Line("[ ] " + text); break;
-      case TControlKind::Radio: Line("( ) " + text); break;
+      case TControlKind::Caption:
+        FCaption = Clip(text, InnerWidth - 2);
+        break;
+      case TControlKind::Label:
+        Line(text);
+        break;
+      case TControlKind::Check:
+        Line("[ ] " + text);
+        break;
+      case TControlKind::Radio:
+        Line("( ) " + text);
+        break;
       case TControlKind::Group: {
         const std::string head = "-- " + Clip(text, InnerWidth - 4) + " ";
         Line(head + std::string(InnerWidth - head.size(), '-'));
         break;
       }
-      case TControlKind::Property: Line(Pad(Clip(text, InnerWidth - 14), InnerWidth - 14) + " [..........]"); break;
-      case TControlKind::MenuHead: Line(text); break;
-      case TControlKind::MenuItem: Line("  " + text); break;
-      case TControlKind::Hint: Line("[#] " + text); break;
+      case TControlKind::Property:
+        Line(Pad(Clip(text, InnerWidth - 14), InnerWidth - 14) + " [..........]");
+        break;
+      case TControlKind::MenuHead:
+        Line(text);
+        break;
+      case TControlKind::MenuItem:
+        Line("  " + text);
+        break;
+      case TControlKind::Hint:
+        Line("[#] " + text);
+        break;
       default: {  // a message box: the text wrapped, a blank line after it
         std::vector<std::string> lines = Wrap(text, InnerWidth - 4);
         if (lines.size() > MessageLines) {
@@ -250,23 +280,33 @@ const TDialogView* FindDialog(std::string_view name) noexcept {
 
 const char* KindName(TWindowKind kind) noexcept {
   switch (kind) {
-    case TWindowKind::Dialog: return "dialog";
-    case TWindowKind::Properties: return "properties";
-    case TWindowKind::Messages: return "messages";
-    case TWindowKind::Toolbar: return "toolbar";
-    case TWindowKind::Menu: return "menu";
-    case TWindowKind::Table: return "table";
+    case TWindowKind::Dialog:
+      return "dialog";
+    case TWindowKind::Properties:
+      return "properties";
+    case TWindowKind::Messages:
+      return "messages";
+    case TWindowKind::Toolbar:
+      return "toolbar";
+    case TWindowKind::Menu:
+      return "menu";
+    case TWindowKind::Table:
+      return "table";
   }
   return "window";
 }
 
 const char* KindName(TControlKind kind) noexcept {
   switch (kind) {
-#define DXPS_KIND(K, N) case TControlKind::K: return N;
-    DXPS_KIND(Caption, "caption") DXPS_KIND(Button, "button") DXPS_KIND(Label, "label") DXPS_KIND(Check, "check")
-    DXPS_KIND(Radio, "radio") DXPS_KIND(Group, "group") DXPS_KIND(Tab, "tab") DXPS_KIND(Item, "item")
-    DXPS_KIND(Status, "status") DXPS_KIND(Property, "property") DXPS_KIND(Column, "column") DXPS_KIND(Cell, "cell")
-    DXPS_KIND(MenuHead, "menuhead") DXPS_KIND(MenuItem, "menuitem") DXPS_KIND(Hint, "hint") DXPS_KIND(Message, "message")
+#define DXPS_KIND(K, N) \
+  case TControlKind::K: \
+    return N;
+    DXPS_KIND(Caption, "caption")
+    DXPS_KIND(Button, "button") DXPS_KIND(Label, "label") DXPS_KIND(Check, "check") DXPS_KIND(Radio, "radio")
+        DXPS_KIND(Group, "group") DXPS_KIND(Tab, "tab") DXPS_KIND(Item, "item") DXPS_KIND(Status, "status")
+            DXPS_KIND(Property, "property") DXPS_KIND(Column, "column") DXPS_KIND(Cell, "cell")
+                DXPS_KIND(MenuHead, "menuhead") DXPS_KIND(MenuItem, "menuitem") DXPS_KIND(Hint, "hint")
+                    DXPS_KIND(Message, "message")
 #undef DXPS_KIND
   }
   return "control";

@@ -15,8 +15,22 @@ namespace Dxpsdialogs {
 enum class TWindowKind { Dialog, Properties, Messages, Toolbar, Menu, Table };
 
 enum class TControlKind {
-  Caption, Button, Label, Check, Radio, Group, Tab, Item, Status, Property, Column, Cell,
-  MenuHead, MenuItem, Hint, Message
+  Caption,
+  Button,
+  Label,
+  Check,
+  Radio,
+  Group,
+  Tab,
+  Item,
+  Status,
+  Property,
+  Column,
+  Cell,
+  MenuHead,
+  MenuItem,
+  Hint,
+  Message
 };
 
 struct TControl {

@@ -19,8 +19,6 @@ const char* const DefaultTexts[ResourceStringCount] = {
 const bool Registered = (System::RegisterResourceStrings(ResourceStrings, DefaultTexts, ResourceStringCount), true);
 }  // namespace
 
-System::AnsiString ShownText(const System::TResStringRec* rec) {
-  return Cxclasses::cxGetResourceString(rec);
-}
+System::AnsiString ShownText(const System::TResStringRec* rec) { return Cxclasses::cxGetResourceString(rec); }
 
 }  // namespace Dxpsres

@@ -91,9 +91,9 @@ const TPropInfo ComponentProps[] = {
 }  // namespace
 
 const TMetaClass& TComponent::StaticClass() {
-  static const TMetaClass meta("TComponent", &TPersistent::StaticClass(),
-                               [](TComponent* owner) -> TComponent* { return new TComponent(owner); },
-                               ComponentProps);
+  static const TMetaClass meta(
+      "TComponent", &TPersistent::StaticClass(), [](TComponent* owner) -> TComponent* { return new TComponent(owner); },
+      ComponentProps);
   return meta;
 }
 
@@ -121,7 +121,10 @@ TComponent* TComponent::FindComponent(std::string_view name) const noexcept {
 }
 
 void TComponent::SetState(TComponentStateFlag flag, bool on) noexcept {
-  if (on) FComponentState |= flag; else FComponentState &= ~static_cast<unsigned>(flag);
+  if (on)
+    FComponentState |= flag;
+  else
+    FComponentState &= ~static_cast<unsigned>(flag);
 }
 
 void TComponent::SetName(const AnsiString& name) {
@@ -130,8 +133,7 @@ void TComponent::SetName(const AnsiString& name) {
     throw EComponentError(AnsiString("\"") + name + "\" is not a valid component name");
   if (FOwner && !name.IsEmpty()) {
     TComponent* other = FOwner->FindComponent(name);
-    if (other && other != this)
-      throw EComponentError(AnsiString("a component named ") + name + " already exists");
+    if (other && other != this) throw EComponentError(AnsiString("a component named ") + name + " already exists");
   }
   FName = name;
 }

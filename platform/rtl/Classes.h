@@ -15,14 +15,30 @@ namespace Classes {
 
 using System::AnsiString;
 
-class EStreamError : public Sysutils::Exception { using Exception::Exception; };
-class EFilerError : public EStreamError { using EStreamError::EStreamError; };
-class EReadError : public EFilerError { using EFilerError::EFilerError; };
-class EClassNotFound : public EFilerError { using EFilerError::EFilerError; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
-class EComponentError : public Sysutils::Exception { using Exception::Exception; };
-class EPropertyError : public Sysutils::Exception { using Exception::Exception; };
+class EStreamError : public Sysutils::Exception {
+  using Exception::Exception;
+};
+class EFilerError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EReadError : public EFilerError {
+  using EFilerError::EFilerError;
+};
+class EClassNotFound : public EFilerError {
+  using EFilerError::EFilerError;
+};
+class EFOpenError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EComponentError : public Sysutils::Exception {
+  using Exception::Exception;
+};
+class EPropertyError : public Sysutils::Exception {
+  using Exception::Exception;
+};
 
 class TPersistent;
 class TComponent;
@@ -46,8 +62,13 @@ struct TPropInfo {
 };
 
 namespace detail {
-template <class M> struct MemberOf;
-template <class C, class T> struct MemberOf<T C::*> { using Class = C; using Type = T; };
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+  using Class = C;
+  using Type = T;
+};
 }  // namespace detail
 
 // Accessors binding a property straight to a data member (the "read/write: its field" case).
@@ -71,11 +92,10 @@ constexpr TPropInfo FieldStringProp(const char* name) {
 // A class's run-time description: name, parent, virtual constructor and published properties,
 // the parent's own first. Property look-up by name ignores ASCII case and is hashed.
 class TMetaClass {
-public:
+ public:
   using TCreate = TComponent* (*)(TComponent* owner);
 
-  TMetaClass(const char* className, const TMetaClass* parent, TCreate create,
-             std::span<const TPropInfo> ownProperties);
+  TMetaClass(const char* className, const TMetaClass* parent, TCreate create, std::span<const TPropInfo> ownProperties);
   ~TMetaClass();
   TMetaClass(const TMetaClass&) = delete;
   TMetaClass& operator=(const TMetaClass&) = delete;
@@ -95,7 +115,7 @@ public:
   // that Properties() holds under it, and a reader may look there first.
   bool PropertyNamesUnique() const noexcept;
 
-private:
+ private:
   struct TIndex;
   const char* FClassName;
   const TMetaClass* FParent;
@@ -113,13 +133,13 @@ const TMetaClass* GetClass(std::string_view className) noexcept;
 const TMetaClass& FindClass(std::string_view className);
 
 class TPersistent {
-public:
+ public:
   virtual ~TPersistent() = default;
   static const TMetaClass& StaticClass();
   virtual const TMetaClass& ClassType() const { return StaticClass(); }
   AnsiString ClassName() const { return ClassType().ClassName(); }
 
-protected:
+ protected:
   TPersistent() = default;
 };
 
@@ -135,7 +155,7 @@ using TComponentState = unsigned;
 // A component belongs to its owner, which destroys it (components are created with new).
 // Destroying a component destroys the components it owns, last-first, then it leaves its owner.
 class TComponent : public TPersistent {
-public:
+ public:
   explicit TComponent(TComponent* owner);
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
@@ -169,12 +189,12 @@ public:
   void InsertComponent(TComponent* component);
   void RemoveComponent(TComponent* component) noexcept;
 
-protected:
+ protected:
   // The base's destruction steps (mark destroying, destroy the owned components, leave the owner),
   // for a derived destructor that must run them before its own work. Running them twice is harmless.
   void DestroyAndLeaveOwner() noexcept;
 
-private:
+ private:
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
   TComponentState FComponentState = 0;

@@ -22,10 +22,12 @@ TMemIniFile::~TMemIniFile() = default;
 TMemIniFile::TMemIniFile(TMemIniFile&&) noexcept = default;
 TMemIniFile& TMemIniFile::operator=(TMemIniFile&&) noexcept = default;
 
-AnsiString TMemIniFile::ReadString(std::string_view section, std::string_view key, const AnsiString& defaultValue) const {
+AnsiString TMemIniFile::ReadString(std::string_view section, std::string_view key,
+                                   const AnsiString& defaultValue) const {
   const std::optional<std::string_view> raw = FDocument->FindValue(section, key);
   if (!raw) return defaultValue;
-  return Detail::IsQuoted(*raw) ? AnsiString(Detail::DecodeStoredValue(*raw)) : AnsiString(*raw);  // one copy of a plain value
+  return Detail::IsQuoted(*raw) ? AnsiString(Detail::DecodeStoredValue(*raw))
+                                : AnsiString(*raw);  // one copy of a plain value
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return FDocument->HasSection(section); }
@@ -46,7 +48,8 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 
 void TMemIniFile::UpdateFile() const {
   if (FFileName.IsEmpty())
-    throw Classes::EFCreateError("Cannot write the INI document: it is bound to no file (it was created with an empty path)");
+    throw Classes::EFCreateError(
+        "Cannot write the INI document: it is bound to no file (it was created with an empty path)");
   Fileio::WriteWholeFile(FFileName, FDocument->Render());
 }
 

@@ -39,14 +39,16 @@ namespace Detail {
 class TDocument;  // ini/Document.h
 }
 
-class EIniFileException : public Sysutils::Exception { using Exception::Exception; };
+class EIniFileException : public Sysutils::Exception {
+  using Exception::Exception;
+};
 
 // The value a key line's stored text stands for, by the reading rules above: a value wrapped in
 // double quotes is unwrapped and its escapes decoded; any other text is the value as it stands.
 std::string DecodeValue(std::string_view stored);
 
 class TMemIniFile {
-public:
+ public:
   // Reads the whole file at `fileName` once. A path that names no file (nothing there, a folder,
   // a path through a file, a name too long) gives an empty document bound to that path; the
   // empty path gives an empty document bound to no file.
@@ -92,7 +94,7 @@ public:
   // so that list.Text() is exactly the bytes of the file.
   void GetStrings(Classes::TStringList& list) const;
 
-private:
+ private:
   AnsiString FFileName;
   std::unique_ptr<Detail::TDocument> FDocument;
 };

@@ -92,7 +92,7 @@ using Sysutils::Quoted;
 
 // The library stays mapped while this is armed; an error path leaves it armed so the library goes.
 class TLibraryHandle {
-public:
+ public:
   explicit TLibraryHandle(void* handle) noexcept : FHandle(handle) {}
   ~TLibraryHandle() {
     if (FHandle) dlclose(FHandle);
@@ -102,7 +102,7 @@ public:
   void* Get() const noexcept { return FHandle; }
   void* Release() noexcept { return std::exchange(FHandle, nullptr); }
 
-private:
+ private:
   void* FHandle;
 };
 
@@ -136,8 +136,7 @@ System::HMODULE LoadPackage(const AnsiString& path) {
 
   if (TPackageRecord* loaded = FindRecord(library.Get())) {
     // Already loaded: the loader counted one more reference, the package one more start-up.
-    RunEntry(reinterpret_cast<TPackageEntryProc>(dlsym(library.Get(), PackageInitializeName)), "initialization",
-             path);
+    RunEntry(reinterpret_cast<TPackageEntryProc>(dlsym(library.Get(), PackageInitializeName)), "initialization", path);
     ++loaded->LoadCount;
     return library.Release();
   }
@@ -179,8 +178,7 @@ void UnloadPackage(System::HMODULE module) {
   if (!record) throw EPackageError("cannot unload package: the handle belongs to no loaded package");
   const AnsiString path = record->Path;
   const TPackageEntryProc finalize = record->Finalize;
-  if (--record->LoadCount == 0)
-    Packages().erase(Packages().begin() + (record - Packages().data()));
+  if (--record->LoadCount == 0) Packages().erase(Packages().begin() + (record - Packages().data()));
   TLibraryHandle library(module);  // unmapped however Finalize ends
   RunEntry(finalize, "finalization", path);
 }

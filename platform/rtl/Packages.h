@@ -61,7 +61,9 @@ namespace Sysutils {
 
 using System::AnsiString;
 
-class EPackageError : public Exception { using Exception::Exception; };
+class EPackageError : public Exception {
+  using Exception::Exception;
+};
 
 enum TPackageFlag : std::uint32_t {
   pfNeverBuild = 1u << 0,  // the host's build never rebuilds it implicitly
@@ -92,9 +94,9 @@ struct TPackageVersionInfo {
 
 struct TPackageInfoTable {
   const char* Name;
-  int Generation;  // the host generation the package was built for
-  std::uint32_t Flags;  // TPackageFlag bits
-  std::span<const char* const> Requires;  // packages it needs, in the order they are loaded
+  int Generation;                          // the host generation the package was built for
+  std::uint32_t Flags;                     // TPackageFlag bits
+  std::span<const char* const> Requires;   // packages it needs, in the order they are loaded
   std::span<const TPackageUnit> Contains;  // its units, in start order
   TPackageVersionInfo Version;
   const char* Description;

@@ -106,8 +106,10 @@ void AppendProperties(std::string& out, const TComponent& comp, std::size_t leve
       if (p->HasDefault && value == p->Default) continue;
       AppendIndent(out, level);
       out.append(p->Name).append(" = ");
-      if (p->Kind == TTypeKind::tkBoolean) out += value ? "True" : "False";
-      else AppendDecimal(out, value);
+      if (p->Kind == TTypeKind::tkBoolean)
+        out += value ? "True" : "False";
+      else
+        AppendDecimal(out, value);
     }
     out += '\n';
   }
@@ -133,9 +135,9 @@ enum class TTokenKind { EndOfInput, Ident, Integer, String, Symbol };
 struct TToken {
   TTokenKind Kind = TTokenKind::EndOfInput;
   TPos Pos;
-  std::string_view Text;    // the source of an identifier, integer or symbol
+  std::string_view Text;              // the source of an identifier, integer or symbol
   const AnsiString* Value = nullptr;  // a string's bytes, parts joined: the lexer's, until its next string
-  std::int64_t Number = 0;  // an integer's value
+  std::int64_t Number = 0;            // an integer's value
 };
 
 // CR LF, LF and a lone CR each end one line; columns count bytes from 1.
@@ -182,10 +184,14 @@ std::string QuotedToken(std::string_view s) {
 
 std::string Describe(const TToken& t) {
   switch (t.Kind) {
-    case TTokenKind::EndOfInput: return "end of input";
-    case TTokenKind::Ident: return QuotedToken(t.Text);
-    case TTokenKind::Integer: return "integer " + QuotedToken(t.Text);
-    case TTokenKind::String: return "a string";
+    case TTokenKind::EndOfInput:
+      return "end of input";
+    case TTokenKind::Ident:
+      return QuotedToken(t.Text);
+    case TTokenKind::Integer:
+      return "integer " + QuotedToken(t.Text);
+    case TTokenKind::String:
+      return "a string";
     case TTokenKind::Symbol: {
       const auto c = static_cast<unsigned char>(t.Text[0]);
       if (IsPlainChar(c)) return QuotedToken(t.Text);
@@ -205,7 +211,7 @@ bool IsReserved(const TToken& t) { return IsKeyword(t, "object") || IsKeyword(t,
 bool IsSymbol(const TToken& t, char c) { return t.Kind == TTokenKind::Symbol && t.Text[0] == c; }
 
 class TFormLexer {
-public:
+ public:
   explicit TFormLexer(std::string_view text) : FText(text) {}
 
   [[noreturn]] void Fail(TPos pos, std::string_view message) const { FailAt(LineColumnAt(FText, pos.Offset), message); }
@@ -238,12 +244,10 @@ public:
     return t;
   }
 
-private:
+ private:
   bool AtEnd() const noexcept { return FAt >= FText.size(); }
   char Peek() const noexcept { return FText[FAt]; }
-  char PeekAt(std::size_t ahead) const noexcept {
-    return FAt + ahead < FText.size() ? FText[FAt + ahead] : '\0';
-  }
+  char PeekAt(std::size_t ahead) const noexcept { return FAt + ahead < FText.size() ? FText[FAt + ahead] : '\0'; }
 
   void Advance() noexcept { ++FAt; }
 
@@ -267,8 +271,10 @@ private:
     bool overflow = false;
     while (!AtEnd() && IsDigit(Peek())) {
       const auto digit = static_cast<std::uint64_t>(Peek() - '0');
-      if (magnitude > (Limit - digit) / 10) overflow = true;
-      else magnitude = magnitude * 10 + digit;
+      if (magnitude > (Limit - digit) / 10)
+        overflow = true;
+      else
+        magnitude = magnitude * 10 + digit;
       Advance();
     }
     t.Kind = TTokenKind::Integer;
@@ -284,8 +290,10 @@ private:
   void ReadString(std::string& value) {
     for (;;) {
       while (!AtEnd() && (Peek() == '\'' || Peek() == '#')) {
-        if (Peek() == '\'') ReadQuotedPart(value);
-        else ReadCharCode(value);
+        if (Peek() == '\'')
+          ReadQuotedPart(value);
+        else
+          ReadCharCode(value);
       }
       SkipBlanks();
       if (AtEnd() || Peek() != '+') return;
@@ -303,7 +311,8 @@ private:
     const __m128i caseBit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
     const __m128i toLetters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
     const __m128i toDigits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-    const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26)), digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
+    const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26)),
+                  digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
     for (; from + 16 <= FText.size(); from += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FText.data() + from));
       const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), toLetters), letters);
@@ -375,7 +384,7 @@ std::string ObjectTitle(const TComponent& comp) {
 }
 
 class TFormReader {
-public:
+ public:
   TFormReader(std::string_view text, TComponent* owner) : FLexer(text), FOwner(owner) {}
 
   TComponent* Read() {
@@ -396,19 +405,21 @@ public:
         Fail(t.Pos, "end of input inside object " + ObjectTitle(*top.Component) + " begun at line " +
                         std::to_string(FLexer.LineOf(top.Begun)) + "; expected 'end'");
       } else {
-        Fail(t.Pos, std::string(top.HasChildren ? "expected 'object' or 'end'" : "expected a property, 'object' or 'end'") +
-                        ", found " + Describe(t));
+        Fail(t.Pos,
+             std::string(top.HasChildren ? "expected 'object' or 'end'" : "expected a property, 'object' or 'end'") +
+                 ", found " + Describe(t));
       }
     }
     const TToken rest = Next();
-    if (rest.Kind != TTokenKind::EndOfInput) Fail(rest.Pos, "unexpected " + Describe(rest) + " after the root object's 'end'");
+    if (rest.Kind != TTokenKind::EndOfInput)
+      Fail(rest.Pos, "unexpected " + Describe(rest) + " after the root object's 'end'");
 
     for (TComponent* c : FRead) c->SetState(csReading, false);
     for (TComponent* c : FRead) c->Loaded();
     return FRoot.release();
   }
 
-private:
+ private:
   struct TFrame {
     TComponent* Component;
     TPos Begun;
@@ -448,7 +459,8 @@ private:
 
   TToken ExpectIdent(std::string_view what) {
     TToken t = Next();
-    if (t.Kind != TTokenKind::Ident || IsReserved(t)) Fail(t.Pos, "expected " + std::string(what) + ", found " + Describe(t));
+    if (t.Kind != TTokenKind::Ident || IsReserved(t))
+      Fail(t.Pos, "expected " + std::string(what) + ", found " + Describe(t));
     return t;
   }
 
@@ -530,7 +542,7 @@ private:
         break;
     }
     if (!kindOk) {
-      const char* wanted = prop->Kind == TTypeKind::tkBoolean ? "True or False"
+      const char* wanted = prop->Kind == TTypeKind::tkBoolean   ? "True or False"
                            : prop->Kind == TTypeKind::tkInteger ? "an integer"
                                                                 : "a string";
       Fail(value.Pos, where() + " takes " + wanted + ", found " + Describe(value));
@@ -539,8 +551,10 @@ private:
     const bool isString = prop->Kind == TTypeKind::tkString;
     if (isString ? !prop->SetStr : !prop->SetOrd) Fail(name.Pos, where() + " is read-only");
     try {
-      if (isString) prop->SetStr(comp, *value.Value);
-      else prop->SetOrd(comp, ordinal);
+      if (isString)
+        prop->SetStr(comp, *value.Value);
+      else
+        prop->SetOrd(comp, ordinal);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
@@ -593,9 +607,7 @@ AnsiString WriteComponentText(const TComponent& root) {
   return AnsiString(std::move(out));
 }
 
-TComponent* ReadComponentText(std::string_view text, TComponent* owner) {
-  return TFormReader(text, owner).Read();
-}
+TComponent* ReadComponentText(std::string_view text, TComponent* owner) { return TFormReader(text, owner).Read(); }
 
 void WriteComponentFile(const TComponent& root, const AnsiString& path) {
   const AnsiString text = WriteComponentText(root);

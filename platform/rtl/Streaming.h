@@ -6,7 +6,7 @@
 //     object LumaroPrintSys31: TLumaroPrintSys3
 //       Connected = True
 //       BtnCancel = 'Abbre'#228'chen'
-//       Long = 
+//       Long =
 //         'first part of a long string'#13#10 +
 //         'second part'
 //     end
@@ -60,7 +60,7 @@ TComponent* ReadComponentText(std::string_view text, TComponent* owner);
 // strings: runs of characters in quotes ('' for a quote inside; consecutive runs share one pair of
 // quotes) and single bytes as #nnn. Close ends an open quoted run; a value of no parts is ''.
 class TFormStringParts {
-public:
+ public:
   explicit TFormStringParts(std::string& out) noexcept : FOut(out) {}
 
   void Run(std::string_view chars) {
@@ -85,13 +85,15 @@ public:
   }
 
   void Close() {
-    if (FOpen) FOut += '\'';
-    else if (FEmpty) FOut += "''";
+    if (FOpen)
+      FOut += '\'';
+    else if (FEmpty)
+      FOut += "''";
     FOpen = false;
     FEmpty = false;
   }
 
-private:
+ private:
   std::string& FOut;
   bool FOpen = false;
   bool FEmpty = true;

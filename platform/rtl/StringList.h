@@ -9,11 +9,13 @@
 
 namespace Classes {
 
-class EStringListError : public Sysutils::Exception { using Exception::Exception; };
+class EStringListError : public Sysutils::Exception {
+  using Exception::Exception;
+};
 
 // Lines are AnsiStrings and may hold any byte, NUL, CR and LF included. Value semantics.
 class TStringList {
-public:
+ public:
   TStringList() = default;
 
   int Count() const noexcept { return static_cast<int>(FLines.size()); }
@@ -55,7 +57,7 @@ public:
 
   friend bool operator==(const TStringList& a, const TStringList& b) noexcept { return a.FLines == b.FLines; }
 
-private:
+ private:
   std::size_t CheckedIndex(int index, std::size_t limit) const;
 
   std::vector<AnsiString> FLines;

@@ -12,12 +12,12 @@
 namespace Sysutils {
 
 class Exception : public std::exception {
-public:
+ public:
   explicit Exception(System::AnsiString message) : FMessage(std::move(message)) {}
   const System::AnsiString& Message() const noexcept { return FMessage; }
   const char* what() const noexcept override { return FMessage.c_str(); }
 
-private:
+ private:
   System::AnsiString FMessage;
 };
 

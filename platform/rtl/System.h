@@ -13,7 +13,7 @@ namespace System {
 // An 8-bit text in the host's code page. Value semantics: copies are independent. Any byte,
 // NUL included, is part of the text.
 class AnsiString {
-public:
+ public:
   AnsiString() = default;
   AnsiString(const char* s) : FData(s ? s : "") {}
   AnsiString(std::string s) : FData(std::move(s)) {}
@@ -28,8 +28,14 @@ public:
   std::string& str() noexcept { return FData; }
   operator std::string_view() const noexcept { return FData; }
 
-  AnsiString& operator+=(std::string_view s) { FData += s; return *this; }
-  friend AnsiString operator+(AnsiString a, std::string_view b) { a.FData += b; return a; }
+  AnsiString& operator+=(std::string_view s) {
+    FData += s;
+    return *this;
+  }
+  friend AnsiString operator+(AnsiString a, std::string_view b) {
+    a.FData += b;
+    return a;
+  }
 
   friend bool operator==(const AnsiString& a, const AnsiString& b) noexcept { return a.FData == b.FData; }
   friend bool operator==(const AnsiString& a, const char* b) noexcept { return a.FData == (b ? b : ""); }
@@ -37,7 +43,7 @@ public:
     return a.FData <=> b.FData;
   }
 
-private:
+ private:
   std::string FData;
 };
 
@@ -68,7 +74,7 @@ void SetLoadResStringHook(TLoadResStringHook hook);
 // throws leaves the count as it was, so the next Start is a first one again; a Stop with nothing
 // started does nothing.
 class TStartCount {
-public:
+ public:
   template <class StartUp>
   void Start(StartUp&& startUp) {
     if (FCount == 0) startUp();
@@ -81,7 +87,7 @@ public:
   }
   int Count() const noexcept { return FCount; }
 
-private:
+ private:
   int FCount = 0;
 };
 

@@ -35,7 +35,9 @@ bool MatchesMask(std::string_view mask, const std::string& name) {
 
 }  // namespace
 
-TDialogPresenter* SetDialogPresenter(TDialogPresenter* presenter) noexcept { return std::exchange(Presenter, presenter); }
+TDialogPresenter* SetDialogPresenter(TDialogPresenter* presenter) noexcept {
+  return std::exchange(Presenter, presenter);
+}
 
 TDialogPresenter* DialogPresenter() noexcept { return Presenter; }
 
@@ -162,7 +164,8 @@ bool TSaveDialog::Accept(const AnsiString& path, TDialogPresenter& presenter) {
 
 bool TOpenDialog::Execute() {
   TDialogPresenter* presenter = Presenter;
-  if (!presenter) throw EDialogError(AnsiString("cannot show dialog \"") + FTitle.str() + "\": no dialog presenter is installed");
+  if (!presenter)
+    throw EDialogError(AnsiString("cannot show dialog \"") + FTitle.str() + "\": no dialog presenter is installed");
 
   std::error_code ec;
   fs::path folder = FInitialDir.IsEmpty() ? fs::current_path(ec) : fs::absolute(FInitialDir.str(), ec);
@@ -196,8 +199,12 @@ bool TOpenDialog::Execute() {
     if (!Accept(chosen, *presenter)) continue;
     FFileName = chosen;
     const std::string extension = path.extension().string();
-    const bool different = !FDefaultExt.IsEmpty() && !Sysutils::SameText(extension.empty() ? "" : extension.substr(1), FDefaultExt.str());
-    if (different) FOptions.Include(ofExtensionDifferent); else FOptions.Exclude(ofExtensionDifferent);
+    const bool different =
+        !FDefaultExt.IsEmpty() && !Sysutils::SameText(extension.empty() ? "" : extension.substr(1), FDefaultExt.str());
+    if (different)
+      FOptions.Include(ofExtensionDifferent);
+    else
+      FOptions.Exclude(ofExtensionDifferent);
     return true;
   }
 }
@@ -261,8 +268,8 @@ bool TTerminalPresenter::Confirm(const TOpenDialog& dialog, const AnsiString& qu
     if (Sysutils::SameText(line, no)) return false;
   FUnread = line;
   FHasUnread = true;
-  throw EDialogError(AnsiString("dialog \"") + dialog.Title().str() + "\" ended: \"" + line +
-                     "\" is no answer to \"" + question.str() + "\" (y or n)");
+  throw EDialogError(AnsiString("dialog \"") + dialog.Title().str() + "\" ended: \"" + line + "\" is no answer to \"" +
+                     question.str() + "\" (y or n)");
 }
 
 }  // namespace Dialogs

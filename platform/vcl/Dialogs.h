@@ -19,7 +19,9 @@ namespace Dialogs {
 
 using System::AnsiString;
 
-class EDialogError : public Sysutils::Exception { using Exception::Exception; };
+class EDialogError : public Sysutils::Exception {
+  using Exception::Exception;
+};
 
 // Option numbers are bit positions of TOpenOptions::Bits.
 enum TOpenOption : int {
@@ -49,7 +51,7 @@ enum TOpenOption : int {
 
 // A set of TOpenOption, stored in 32 bits.
 class TOpenOptions {
-public:
+ public:
   constexpr TOpenOptions() noexcept = default;
   constexpr TOpenOptions(std::initializer_list<TOpenOption> options) noexcept {
     for (TOpenOption o : options) Include(o);
@@ -61,11 +63,17 @@ public:
   }
   constexpr std::uint32_t Bits() const noexcept { return FBits; }
   constexpr bool Contains(TOpenOption o) const noexcept { return (FBits & Bit(o)) != 0; }
-  constexpr TOpenOptions& Include(TOpenOption o) noexcept { FBits |= Bit(o); return *this; }
-  constexpr TOpenOptions& Exclude(TOpenOption o) noexcept { FBits &= ~Bit(o); return *this; }
+  constexpr TOpenOptions& Include(TOpenOption o) noexcept {
+    FBits |= Bit(o);
+    return *this;
+  }
+  constexpr TOpenOptions& Exclude(TOpenOption o) noexcept {
+    FBits &= ~Bit(o);
+    return *this;
+  }
   friend constexpr bool operator==(TOpenOptions a, TOpenOptions b) noexcept { return a.FBits == b.FBits; }
 
-private:
+ private:
   static constexpr std::uint32_t Bit(TOpenOption o) noexcept { return std::uint32_t{1} << static_cast<int>(o); }
   std::uint32_t FBits = 0;
 };
@@ -87,7 +95,7 @@ struct TDialogAnswer {
 // Shows dialogs to a person. Ask may be called many times during one Execute: after every answer
 // that did not close the dialog.
 class TDialogPresenter {
-public:
+ public:
   virtual ~TDialogPresenter() = default;
   // Shows the dialog as it is now (Title, Filters, FilterIndex, Folder, ListFolder(Folder)) and
   // returns the answer.
@@ -105,13 +113,13 @@ TDialogPresenter* DialogPresenter() noexcept;
 
 // Installs a presenter for the scope's lifetime and puts the previous one back afterwards.
 class TDialogPresenterScope {
-public:
+ public:
   explicit TDialogPresenterScope(TDialogPresenter& presenter) noexcept : FPrevious(SetDialogPresenter(&presenter)) {}
   ~TDialogPresenterScope() { SetDialogPresenter(FPrevious); }
   TDialogPresenterScope(const TDialogPresenterScope&) = delete;
   TDialogPresenterScope& operator=(const TDialogPresenterScope&) = delete;
 
-private:
+ private:
   TDialogPresenter* FPrevious;
 };
 
@@ -123,7 +131,7 @@ struct TFilterEntry {
 // The file open dialog. Its defaults: no DefaultExt, no Filter, FilterIndex 1, Options
 // {ofHideReadOnly, ofEnableSizing}, no Title, no InitialDir (the current directory).
 class TOpenDialog : public Classes::TComponent {
-public:
+ public:
   explicit TOpenDialog(Classes::TComponent* owner);
 
   static const Classes::TMetaClass& StaticClass();
@@ -171,13 +179,13 @@ public:
   // lets the presenter's exceptions through.
   bool Execute();
 
-protected:
+ protected:
   // Whether `path` (absolute, DefaultExt applied) may be returned; reports the reason otherwise.
   // Open: ofPathMustExist wants an existing folder, ofFileMustExist an existing file.
   virtual bool Accept(const AnsiString& path, TDialogPresenter& presenter);
   bool FolderExists(const AnsiString& path, TDialogPresenter& presenter);
 
-private:
+ private:
   AnsiString FDefaultExt;
   AnsiString FFilter;
   int FFilterIndex = 1;
@@ -191,7 +199,7 @@ private:
 // The file save dialog: ofPathMustExist wants an existing folder; with ofOverwritePrompt an
 // existing file is only returned after the person confirms replacing it.
 class TSaveDialog : public TOpenDialog {
-public:
+ public:
   explicit TSaveDialog(Classes::TComponent* owner) : TOpenDialog(owner) {}
 
   static const Classes::TMetaClass& StaticClass();
@@ -199,7 +207,7 @@ public:
 
   bool IsSaveDialog() const noexcept override { return true; }
 
-protected:
+ protected:
   bool Accept(const AnsiString& path, TDialogPresenter& presenter) override;
 };
 
@@ -211,7 +219,7 @@ protected:
 // throws EDialogError, which ends the dialog. With `echo` each line read is written after its
 // prompt, for input that does not appear on the terminal (a script).
 class TTerminalPresenter : public TDialogPresenter {
-public:
+ public:
   TTerminalPresenter(std::istream& in, std::ostream& out, bool echo = false) noexcept
       : FIn(in), FOut(out), FEcho(echo) {}
 
@@ -225,7 +233,7 @@ public:
   // How many times a dialog was cancelled so far.
   int Cancels() const noexcept { return FCancels; }
 
-private:
+ private:
   bool ReadLine(std::string& line);
   TDialogAnswer Cancelled();
 

@@ -7,7 +7,7 @@ namespace Forms {
 
 // The host's application object. It owns components like any owner and destroys them when it goes.
 class TApplication : public Classes::TComponent {
-public:
+ public:
   explicit TApplication(Classes::TComponent* owner) : TComponent(owner) {}
   static const Classes::TMetaClass& StaticClass();
   const Classes::TMetaClass& ClassType() const override { return StaticClass(); }

@@ -96,7 +96,8 @@ TEST(CliTextRules, BoundedEditDistanceIsTheDistanceOrOneMoreThanTheLimit) {
   };
   std::vector<std::string> words{""};
   for (std::size_t at = 0; words.size() < 400; ++at)
-    for (const char c : {'a', 'B', 'b', 'c'}) words.push_back(words[at] + c);  // all words up to length 4, then some of 5
+    for (const char c : {'a', 'B', 'b', 'c'})
+      words.push_back(words[at] + c);  // all words up to length 4, then some of 5
   words.push_back("sdxBtnCancel");
   words.push_back("SDXBTNCANCLE");
   for (const std::string& a : words)

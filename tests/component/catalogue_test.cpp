@@ -48,7 +48,10 @@ TEST(Catalogue, EveryOtherEntryFollowsTheNamingRules) {
   for (const TCatalogueEntry& e : CatalogueEntries()) {
     const bool listed = std::any_of(std::begin(CatalogueExceptions), std::end(CatalogueExceptions),
                                     [&](const TCatalogueException& x) { return x.Position == e.Position; });
-    if (listed) { ++ruleBreakers; continue; }
+    if (listed) {
+      ++ruleBreakers;
+      continue;
+    }
     EXPECT_EQ(std::string(e.ResourceIdentifier), "sdx" + std::string(e.Property)) << e.Position;
     EXPECT_EQ(e.IniKey, e.ResourceIdentifier) << e.Position;
     EXPECT_STREQ(e.ResourceString->Identifier, e.ResourceIdentifier) << e.Position;

@@ -23,11 +23,12 @@ void ExpectFullWalk(const std::vector<LumaroTest::TCall>& calls, std::size_t fro
   const auto entries = CatalogueEntries();
   ASSERT_GE(calls.size(), from + entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
-    ASSERT_EQ(calls[from + i].Rec, entries[i].ResourceString) << "call " << from + i << " entry " << entries[i].Property;
+    ASSERT_EQ(calls[from + i].Rec, entries[i].ResourceString)
+        << "call " << from + i << " entry " << entries[i].Property;
 }
 
 class ComponentTest : public ::testing::Test {
-protected:
+ protected:
   TPlatformRecorder Recorder;
 };
 
@@ -207,7 +208,7 @@ TEST_F(ComponentTest, TheWalksCalledOutsideAnOperationRaiseAndChangeNothing) {
 // The default instance and the unit's counted start-up. Forms is started around each test, as a
 // host does before it starts the component's unit.
 class DefaultInstanceTest : public ComponentTest {
-protected:
+ protected:
   void SetUp() override { Forms::Initialization(); }
   void TearDown() override {
     Forms::Finalization();

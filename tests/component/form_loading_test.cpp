@@ -14,7 +14,7 @@ using namespace Lumaroprintsys3;
 namespace {
 
 class FormLoadingTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Classes::RegisterClass(TLumaroPrintSys3::StaticClass()); }
 
   // Form text of a component with BtnOK and GigaBytes changed and the given Connected.

@@ -1,6 +1,6 @@
 // The IDE stand-in: component registration, the palette, editor look-up by class and the designer.
-#include "DesignIntf.h"
 #include "Designer.h"
+#include "DesignIntf.h"
 #include "Palette.h"
 #include "Registration.h"
 
@@ -18,7 +18,7 @@ using ::testing::HasSubstr;
 // A small class tree: TBase <- TMiddle <- TLeaf, and TOther beside it.
 template <const char* Name, class TParent>
 class TTestComponent : public TParent {
-public:
+ public:
   explicit TTestComponent(Classes::TComponent* owner) : TParent(owner) {}
   static const Classes::TMetaClass& StaticClass() {
     static const Classes::TMetaClass meta(
@@ -38,21 +38,23 @@ using TOther = TTestComponent<OtherName, Classes::TComponent>;
 // Editors that tell themselves apart by their verbs.
 template <int Verbs>
 class TCountingEditor : public Designintf::TComponentEditor {
-public:
+ public:
   using TComponentEditor::TComponentEditor;
   int GetVerbCount() const override { return Verbs; }
-  System::AnsiString GetVerb(int index) const override { return "verb" + std::to_string(Verbs) + "." + std::to_string(index); }
+  System::AnsiString GetVerb(int index) const override {
+    return "verb" + std::to_string(Verbs) + "." + std::to_string(index);
+  }
 };
 
 // Each test registers in a group of its own and frees it afterwards.
 class DesignTest : public ::testing::Test {
-protected:
+ protected:
   DesignTest() : FGroup(Designintf::NewEditorGroup()) {}
   ~DesignTest() override {
     Designintf::FreeEditorGroup(FGroup);
     Designintf::SetCurrentEditorGroup(0);
-    for (const Classes::TMetaClass* c : {&TBase::StaticClass(), &TMiddle::StaticClass(), &TLeaf::StaticClass(),
-                                         &TOther::StaticClass()})
+    for (const Classes::TMetaClass* c :
+         {&TBase::StaticClass(), &TMiddle::StaticClass(), &TLeaf::StaticClass(), &TOther::StaticClass()})
       Classes::UnRegisterClass(*c);
   }
   int FGroup;
@@ -117,8 +119,11 @@ TEST_F(DesignTest, EditorOfTheNearestRegisteredAncestorIsUsed) {
     const Classes::TMetaClass* Class;
     int Verbs;
   };
-  const TCase cases[] = {{&TBase::StaticClass(), 1}, {&TMiddle::StaticClass(), 2}, {&TLeaf::StaticClass(), 2},
-                         {&TOther::StaticClass(), 0}, {&Classes::TComponent::StaticClass(), 0}};
+  const TCase cases[] = {{&TBase::StaticClass(), 1},
+                         {&TMiddle::StaticClass(), 2},
+                         {&TLeaf::StaticClass(), 2},
+                         {&TOther::StaticClass(), 0},
+                         {&Classes::TComponent::StaticClass(), 0}};
   for (const TCase& c : cases) {
     std::unique_ptr<Classes::TComponent> component(c.Class->Create(nullptr));
     auto editor = Designintf::GetComponentEditor(component.get(), nullptr);

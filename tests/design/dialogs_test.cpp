@@ -2,8 +2,8 @@
 // terminal presenters.
 #include "Dialogs.h"
 
-#include "ScriptedPresenter.h"
 #include "ScratchDir.h"
+#include "ScriptedPresenter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ using ::testing::HasSubstr;
 
 TEST(OpenOptions, SetsOfTheEditorsDialogsHaveTheirHostValues) {
   EXPECT_EQ((TOpenOptions{ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofEnableSizing}.Bits()), 0x00080380u);
-  EXPECT_EQ((TOpenOptions{ofOverwritePrompt, ofExtensionDifferent, ofPathMustExist, ofEnableSizing}.Bits()), 0x00080182u);
+  EXPECT_EQ((TOpenOptions{ofOverwritePrompt, ofExtensionDifferent, ofPathMustExist, ofEnableSizing}.Bits()),
+            0x00080182u);
   EXPECT_EQ(TOpenDialog(nullptr).Options(), (TOpenOptions{ofHideReadOnly, ofEnableSizing}));
   TOpenOptions s = TOpenOptions::FromBits(0x00080380);
   EXPECT_TRUE(s.Contains(ofFileMustExist));
@@ -42,7 +43,7 @@ TEST(OpenDialog, FilterSplitsIntoLabelAndMaskPairs) {
 }
 
 class DialogTest : public ::testing::Test {
-protected:
+ protected:
   DialogTest() { Folder.Write("existing.ini", "old"); }
   TScriptedPresenter Presenter;
   TDialogPresenterScope Scope{Presenter};
@@ -53,11 +54,11 @@ struct TRuleCase {
   const char* Name;
   bool Save;
   TOpenOptions Options;
-  const char* Typed;       // relative to the folder
-  int ConfirmAnswer;       // -1: no answer queued
+  const char* Typed;  // relative to the folder
+  int ConfirmAnswer;  // -1: no answer queued
   bool Accepted;
-  const char* Complaint;   // what Tell says, or nullptr for nothing
-  bool Asked;              // whether a question came
+  const char* Complaint;  // what Tell says, or nullptr for nothing
+  bool Asked;             // whether a question came
 };
 
 void PrintTo(const TRuleCase& c, std::ostream* os) { *os << c.Name; }
@@ -66,7 +67,8 @@ class DialogRuleTest : public DialogTest, public ::testing::WithParamInterface<T
 
 TEST_P(DialogRuleTest, AcceptsOrAsksAgain) {
   const TRuleCase& c = GetParam();
-  std::unique_ptr<TOpenDialog> dialog = c.Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
+  std::unique_ptr<TOpenDialog> dialog =
+      c.Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
   dialog->SetOptions(c.Options);
   dialog->SetInitialDir(Folder.Path().string());
   dialog->SetFileName("unchanged");
@@ -93,11 +95,32 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, DialogRuleTest,
     ::testing::Values(
         TRuleCase{"OpenExisting", false, {ofPathMustExist, ofFileMustExist}, "existing.ini", -1, true, nullptr, false},
-        TRuleCase{"OpenMissingFile", false, {ofPathMustExist, ofFileMustExist}, "missing.ini", -1, false, "the file does not exist", false},
-        TRuleCase{"OpenMissingFolder", false, {ofPathMustExist}, "nowhere/a.ini", -1, false, "the folder does not exist", false},
+        TRuleCase{"OpenMissingFile",
+                  false,
+                  {ofPathMustExist, ofFileMustExist},
+                  "missing.ini",
+                  -1,
+                  false,
+                  "the file does not exist",
+                  false},
+        TRuleCase{"OpenMissingFolder",
+                  false,
+                  {ofPathMustExist},
+                  "nowhere/a.ini",
+                  -1,
+                  false,
+                  "the folder does not exist",
+                  false},
         TRuleCase{"OpenMissingFileAllowed", false, {ofPathMustExist}, "missing.ini", -1, true, nullptr, false},
         TRuleCase{"OpenMissingFolderAllowed", false, {}, "nowhere/a.ini", -1, true, nullptr, false},
-        TRuleCase{"SaveMissingFolder", true, {ofPathMustExist}, "nowhere/a.ini", -1, false, "the folder does not exist", false},
+        TRuleCase{"SaveMissingFolder",
+                  true,
+                  {ofPathMustExist},
+                  "nowhere/a.ini",
+                  -1,
+                  false,
+                  "the folder does not exist",
+                  false},
         TRuleCase{"SaveNewFile", true, {ofOverwritePrompt, ofPathMustExist}, "new.ini", -1, true, nullptr, false},
         TRuleCase{"SaveOverConfirmed", true, {ofOverwritePrompt}, "existing.ini", 1, true, nullptr, true},
         TRuleCase{"SaveOverDeclined", true, {ofOverwritePrompt}, "existing.ini", 0, false, nullptr, true},
@@ -111,7 +134,9 @@ struct TExtensionCase {
   bool Different;
 };
 
-void PrintTo(const TExtensionCase& c, std::ostream* os) { *os << "'" << c.Typed << "' with DefaultExt '" << c.DefaultExt << "'"; }
+void PrintTo(const TExtensionCase& c, std::ostream* os) {
+  *os << "'" << c.Typed << "' with DefaultExt '" << c.DefaultExt << "'";
+}
 
 class DialogExtensionTest : public DialogTest, public ::testing::WithParamInterface<TExtensionCase> {};
 

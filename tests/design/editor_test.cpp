@@ -9,8 +9,8 @@
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "ScriptedPresenter.h"
 #include "ScratchDir.h"
+#include "ScriptedPresenter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ using ::testing::HasSubstr;
 
 // Records, each time a dialog is shown, how many verbs the designer's history held by then.
 class TWatchingPresenter : public LumaroTest::TScriptedPresenter {
-public:
+ public:
   explicit TWatchingPresenter(const Designintf::TDesigner& designer) : FDesigner(designer) {}
   Dialogs::TDialogAnswer Ask(const Dialogs::TOpenDialog& dialog) override {
     HistoryWhenShown.push_back(FDesigner.ExecutedVerbs().size());
@@ -35,12 +35,12 @@ public:
   }
   std::vector<std::size_t> HistoryWhenShown;
 
-private:
+ private:
   const Designintf::TDesigner& FDesigner;
 };
 
 class EditorTest : public ::testing::Test {
-protected:
+ protected:
   EditorTest() {
     Forms::Initialization();
     Cxclasses::cxClearResourceStrings();
@@ -108,7 +108,8 @@ TEST_P(EditorVerbTest, ShowsItsDialogAfterTheBaseRan) {
   EXPECT_EQ(shown.Title, GetParam().Title);
   EXPECT_EQ(shown.SaveDialog, GetParam().Save);
   EXPECT_EQ(shown.DefaultExt, "ini");
-  EXPECT_EQ(shown.Filter, "INI Files (*.ini)|*.ini|LNG Files (*.lng)|*.lng|ASCII Text Files (*.txt)|*.txt|All files (*.*)|*.*");
+  EXPECT_EQ(shown.Filter,
+            "INI Files (*.ini)|*.ini|LNG Files (*.lng)|*.lng|ASCII Text Files (*.txt)|*.txt|All files (*.*)|*.*");
   EXPECT_EQ(shown.FilterIndex, 1);
   EXPECT_EQ(shown.Options, GetParam().Options);
   EXPECT_THAT(Presenter.HistoryWhenShown, ElementsAre(1u)) << "the base's ExecuteVerb runs first";

@@ -18,11 +18,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-using LumaroTest::TScratchDir;
-using LumaroTest::ReadBytes;
-using LumaroTest::WriteBytes;
 using Fileio::ReadWholeFile;
 using Fileio::WriteWholeFile;
+using LumaroTest::ReadBytes;
+using LumaroTest::TScratchDir;
+using LumaroTest::WriteBytes;
 using testing::HasSubstr;
 using namespace std::string_literals;
 namespace fs = std::filesystem;

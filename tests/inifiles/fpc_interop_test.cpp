@@ -17,10 +17,10 @@
 
 #include <unistd.h>
 
-using LumaroTest::TScratchDir;
-using LumaroTest::ReadBytes;
-using LumaroTest::WriteBytes;
 using Inifiles::TMemIniFile;
+using LumaroTest::ReadBytes;
+using LumaroTest::TScratchDir;
+using LumaroTest::WriteBytes;
 using System::AnsiString;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -111,7 +111,7 @@ std::string SampleValue(int i) {
 }
 
 class FpcInterop : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     const std::string fpc = LUMARO_FPC;
     if (fpc.empty() || ::access(fpc.c_str(), X_OK) != 0) return;

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-using LumaroTest::TScratchDir;
-using LumaroTest::ReadBytes;
-using LumaroTest::WriteBytes;
 using Inifiles::TMemIniFile;
+using LumaroTest::ReadBytes;
+using LumaroTest::TScratchDir;
+using LumaroTest::WriteBytes;
 using System::AnsiString;
 using testing::HasSubstr;
 using namespace std::string_literals;
@@ -28,12 +28,12 @@ const std::string DataDir = LUMARO_TEST_DATA "/ini/";
 
 // A document read from `text` (through a file, as the component reads it).
 class TDocFile {
-public:
+ public:
   explicit TDocFile(const std::string& text) : FPath(FDir.File("doc.ini")) { WriteBytes(FPath, text); }
   const std::string& Path() const { return FPath; }
   std::string Bytes() const { return ReadBytes(FPath); }
 
-private:
+ private:
   TScratchDir FDir;
   std::string FPath;
 };
@@ -67,7 +67,9 @@ TEST_P(ReadRule, GivesTheValueOrTheDefault) {
   const TReadCase& c = GetParam();
   TDocFile file(c.Text);
   TMemIniFile ini(file.Path().c_str());
-  const AnsiString def("\x01" "default");
+  const AnsiString def(
+      "\x01"
+      "default");
   EXPECT_EQ(ini.ReadString(c.Section, c.Key, def).str(), c.Value.value_or(def.str()));
   EXPECT_EQ(ini.ValueExists(c.Section, c.Key), c.Value.has_value());
 }
@@ -114,15 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TMemIniFile, ReadsTheCompleteFixture) {
   TMemIniFile ini((DataDir + "complete.ini").c_str());
-  const std::vector<std::pair<std::string, std::string>> texts{
-      {"BtnOK", "OK"},
-      {"BtnCancel", "Abbrechen"},
-      {"PageSetup", "  Seite einrichten  "},
-      {"Preview", "Vorschau; Seite 1"},
-      {"Formula", "a=b"},
-      {"Folder", "C:\\Programme\\Drucken\\"},
-      {"Greeting", "Gr\xFC\xDF" "e an alle"},
-      {"TwoLines", "Zeile 1\r\nZeile 2"}};
+  const std::vector<std::pair<std::string, std::string>> texts{{"BtnOK", "OK"},
+                                                               {"BtnCancel", "Abbrechen"},
+                                                               {"PageSetup", "  Seite einrichten  "},
+                                                               {"Preview", "Vorschau; Seite 1"},
+                                                               {"Formula", "a=b"},
+                                                               {"Folder", "C:\\Programme\\Drucken\\"},
+                                                               {"Greeting",
+                                                                "Gr\xFC\xDF"
+                                                                "e an alle"},
+                                                               {"TwoLines", "Zeile 1\r\nZeile 2"}};
   for (const auto& [key, value] : texts) EXPECT_EQ(ini.ReadString("Texts", key, "?").str(), value) << key;
   EXPECT_EQ(ini.ReadString("info", "translator", "?").str(), "\xC4nne M\xFCller");
   Classes::TStringList names;
@@ -182,8 +185,9 @@ TEST(TMemIniFile, LookUpsInFileOrderGiveFirstOccurrences) {
 TEST(TMemIniFile, SectionAddedByWritingListsItsKeyAfterLookUpsElsewhere) {
   TMemIniFile ini("");
   Classes::TStringList lines;
-  lines.SetText("; c\r\nx y=7\r\nx y=88\r\n[U]\n\r\n\r\n; c\nkey=73\r\nsdxBtnOK=50\r\n[s]\n KEY=88\nx y=78\n\r\n\r\n"
-                "Q=58\nx y=93\r\n; c\n[U]\r\n\n");
+  lines.SetText(
+      "; c\r\nx y=7\r\nx y=88\r\n[U]\n\r\n\r\n; c\nkey=73\r\nsdxBtnOK=50\r\n[s]\n KEY=88\nx y=78\n\r\n\r\n"
+      "Q=58\nx y=93\r\n; c\n[U]\r\n\n");
   ini.SetStrings(lines);
   ini.WriteString("T", "x y", "3");
   EXPECT_EQ(ini.ReadString("S", "x y", "-").str(), "78");
@@ -264,30 +268,44 @@ TEST_P(WriteRule, ChangesOnlyWhatItMust) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteRule,
     testing::Values(
-        TWriteCase{"ChangedValueKeepsKeySpelling", "[S]\r\n  MyKey \t= old ; x\r\nother = 1 \r\n",
-                   {{"s", "mykey", "new"}}, "[S]\r\nMyKey=new\r\nother = 1 \r\n"},
+        TWriteCase{"ChangedValueKeepsKeySpelling",
+                   "[S]\r\n  MyKey \t= old ; x\r\nother = 1 \r\n",
+                   {{"s", "mykey", "new"}},
+                   "[S]\r\nMyKey=new\r\nother = 1 \r\n"},
         TWriteCase{"SameValueKeepsTheLine", "[S]\r\n  k \t=  v  \r\n", {{"S", "K", "v"}}, "[S]\r\n  k \t=  v  \r\n"},
-        TWriteCase{"SameQuotedValueKeepsTheLine", "[S]\r\nk=\"  v\\n\"\r\n", {{"S", "k", "  v\n"}},
-                   "[S]\r\nk=\"  v\\n\"\r\n"},
-        TWriteCase{"NewKeyAfterLastKeyLine", "[A]\r\na=1\r\njunk\r\nb=2\r\n\r\n; c\r\n[B]\r\nx=1\r\n",
+        TWriteCase{
+            "SameQuotedValueKeepsTheLine", "[S]\r\nk=\"  v\\n\"\r\n", {{"S", "k", "  v\n"}}, "[S]\r\nk=\"  v\\n\"\r\n"},
+        TWriteCase{"NewKeyAfterLastKeyLine",
+                   "[A]\r\na=1\r\njunk\r\nb=2\r\n\r\n; c\r\n[B]\r\nx=1\r\n",
                    {{"A", "n", "3"}, {"A", "m", "4"}},
                    "[A]\r\na=1\r\njunk\r\nb=2\r\nn=3\r\nm=4\r\n\r\n; c\r\n[B]\r\nx=1\r\n"},
-        TWriteCase{"NewKeyInSectionWithoutKeys", "[A]\r\n; only a comment\r\n[B]\r\n", {{"A", "n", "1"}},
+        TWriteCase{"NewKeyInSectionWithoutKeys",
+                   "[A]\r\n; only a comment\r\n[B]\r\n",
+                   {{"A", "n", "1"}},
                    "[A]\r\nn=1\r\n; only a comment\r\n[B]\r\n"},
-        TWriteCase{"NewKeysInSeveralSections", "[A]\r\na=1\r\n[B]\r\nb=1\r\n",
+        TWriteCase{"NewKeysInSeveralSections",
+                   "[A]\r\na=1\r\n[B]\r\nb=1\r\n",
                    {{"B", "y", "2"}, {"A", "x", "2"}, {"B", "z", "3"}},
                    "[A]\r\na=1\r\nx=2\r\n[B]\r\nb=1\r\ny=2\r\nz=3\r\n"},
-        TWriteCase{"NewSectionsAtTheEnd", "[A]\r\na=1", {{"New", "k", "v"}, {"A", "b", "2"}, {"Z", "z", "1"}, {"new", "l", "w"}},
+        TWriteCase{"NewSectionsAtTheEnd",
+                   "[A]\r\na=1",
+                   {{"New", "k", "v"}, {"A", "b", "2"}, {"Z", "z", "1"}, {"new", "l", "w"}},
                    "[A]\r\na=1\r\nb=2\r\n[New]\r\nk=v\r\nl=w\r\n[Z]\r\nz=1\r\n"},
         TWriteCase{"EmptyDocument", "", {{"S", "k", "v"}}, "[S]\r\nk=v\r\n"},
-        TWriteCase{"FirstOfRepeatedSection", "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=1\r\n", {{"S", "b", "2"}},
+        TWriteCase{"FirstOfRepeatedSection",
+                   "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=1\r\n",
+                   {{"S", "b", "2"}},
                    "[S]\r\na=1\r\nb=2\r\n[T]\r\n[s]\r\nb=1\r\n"},
         TWriteCase{"FirstOfDuplicateKey", "[S]\r\nk=1\r\nk=2\r\n", {{"S", "k", "3"}}, "[S]\r\nk=3\r\nk=2\r\n"},
         TWriteCase{"KeyBeforeAnySectionIsNotTouched", "k=1\r\n[S]\r\n", {{"S", "k", "2"}}, "k=1\r\n[S]\r\nk=2\r\n"},
-        TWriteCase{"RewrittenTwice", "[S]\r\nk=1\r\n", {{"S", "k", "2"}, {"S", "K", "3"}, {"S", "n", "1"}, {"S", "n", "2"}},
+        TWriteCase{"RewrittenTwice",
+                   "[S]\r\nk=1\r\n",
+                   {{"S", "k", "2"}, {"S", "K", "3"}, {"S", "n", "1"}, {"S", "n", "2"}},
                    "[S]\r\nk=3\r\nn=2\r\n"},
         TWriteCase{"LfAndCrLinesComeBackInCrLf", "[S]\nk=1\r; c\n", {{"S", "k", "1"}}, "[S]\r\nk=1\r\n; c\r\n"},
-        TWriteCase{"ValueNeedingQuotes", "[S]\r\nk=1\r\n", {{"S", "k", " 1"}, {"S", "q", "\"x\""}},
+        TWriteCase{"ValueNeedingQuotes",
+                   "[S]\r\nk=1\r\n",
+                   {{"S", "k", " 1"}, {"S", "q", "\"x\""}},
                    "[S]\r\nk=\" 1\"\r\nq=\"\"x\"\"\r\n"}),
     [](const auto& param) { return std::string(param.param.Name); });
 
@@ -308,19 +326,46 @@ TEST_P(ValueEncoding, QuotesOnlyWhatAPlainLineWouldChange) {
   EXPECT_EQ(file.Bytes(), "[S]\r\nk=" + GetParam().Stored + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ValueEncoding,
-    testing::Values(TEncodingCase{"", ""}, TEncodingCase{"a b", "a b"}, TEncodingCase{"a\\nb\\", "a\\nb\\"},
-                    TEncodingCase{";=x=", ";=x="}, TEncodingCase{"\"a", "\"a"}, TEncodingCase{"a\"", "a\""},
-                    TEncodingCase{"\"", "\""}, TEncodingCase{"\x01\xFF\0"s, "\x01\xFF\0"s},
-                    TEncodingCase{" a", "\" a\""}, TEncodingCase{"a\t", "\"a\t\""}, TEncodingCase{"\"\"", "\"\"\"\""},
-                    TEncodingCase{"\"a\\b\"", "\"\"a\\\\b\"\""}, TEncodingCase{"a\r\nb", "\"a\\r\\nb\""},
-                    TEncodingCase{"\\ ", "\"\\\\ \""}, TEncodingCase{"\n", "\"\\n\""}));
+INSTANTIATE_TEST_SUITE_P(Cases, ValueEncoding,
+                         testing::Values(TEncodingCase{"", ""}, TEncodingCase{"a b", "a b"},
+                                         TEncodingCase{"a\\nb\\", "a\\nb\\"}, TEncodingCase{";=x=", ";=x="},
+                                         TEncodingCase{"\"a", "\"a"}, TEncodingCase{"a\"", "a\""},
+                                         TEncodingCase{"\"", "\""}, TEncodingCase{"\x01\xFF\0"s, "\x01\xFF\0"s},
+                                         TEncodingCase{" a", "\" a\""}, TEncodingCase{"a\t", "\"a\t\""},
+                                         TEncodingCase{"\"\"", "\"\"\"\""}, TEncodingCase{"\"a\\b\"", "\"\"a\\\\b\"\""},
+                                         TEncodingCase{"a\r\nb", "\"a\\r\\nb\""}, TEncodingCase{"\\ ", "\"\\\\ \""},
+                                         TEncodingCase{"\n", "\"\\n\""}));
 
 std::vector<std::string> RoundTripValues() {
-  std::vector<std::string> values{"", " ", "  ", "\t", " a", "a ", "\ta\t", "\"", "\"\"", "\"a\"", "\" a \"",
-                                  "\\", "\\\\", "\\r", "\\n", "\\\\n", "\"\\n\"", "\r", "\n", "\r\n", "\n\r",
-                                  "a\rb", "\0"s, "\0 \0"s, "x=y", "[S]", ";c", "#c", std::string(100000, 'L')};
+  std::vector<std::string> values{"",
+                                  " ",
+                                  "  ",
+                                  "\t",
+                                  " a",
+                                  "a ",
+                                  "\ta\t",
+                                  "\"",
+                                  "\"\"",
+                                  "\"a\"",
+                                  "\" a \"",
+                                  "\\",
+                                  "\\\\",
+                                  "\\r",
+                                  "\\n",
+                                  "\\\\n",
+                                  "\"\\n\"",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\n\r",
+                                  "a\rb",
+                                  "\0"s,
+                                  "\0 \0"s,
+                                  "x=y",
+                                  "[S]",
+                                  ";c",
+                                  "#c",
+                                  std::string(100000, 'L')};
   for (int b = 0; b < 256; ++b) {
     const std::string c(1, static_cast<char>(b));
     values.push_back(c);
@@ -371,15 +416,16 @@ TEST_P(UnstorableName, IsRefusedAndChangesNothing) {
   EXPECT_FALSE(ini.ValueExists(GetParam().Section, GetParam().Key));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnstorableName,
-                         testing::Values(TBadNameCase{"SectionBracket", "a]b", "k"}, TBadNameCase{"SectionLf", "a\nb", "k"},
-                                         TBadNameCase{"SectionCr", "a\r", "k"}, TBadNameCase{"SectionLeadingBlank", " S", "k"},
-                                         TBadNameCase{"SectionTrailingTab", "S\t", "k"},
-                                         TBadNameCase{"KeyEquals", "S", "a=b"}, TBadNameCase{"KeyLf", "S", "a\n"},
-                                         TBadNameCase{"KeyLeadingBlank", "S", " k"}, TBadNameCase{"KeyTrailingBlank", "S", "k "},
-                                         TBadNameCase{"KeySemicolon", "S", ";k"}, TBadNameCase{"KeyHash", "S", "#k"},
-                                         TBadNameCase{"KeyBracket", "S", "[k"}, TBadNameCase{"KeyInNewSection", "T", "a=b"}),
-                         [](const auto& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnstorableName,
+    testing::Values(TBadNameCase{"SectionBracket", "a]b", "k"}, TBadNameCase{"SectionLf", "a\nb", "k"},
+                    TBadNameCase{"SectionCr", "a\r", "k"}, TBadNameCase{"SectionLeadingBlank", " S", "k"},
+                    TBadNameCase{"SectionTrailingTab", "S\t", "k"}, TBadNameCase{"KeyEquals", "S", "a=b"},
+                    TBadNameCase{"KeyLf", "S", "a\n"}, TBadNameCase{"KeyLeadingBlank", "S", " k"},
+                    TBadNameCase{"KeyTrailingBlank", "S", "k "}, TBadNameCase{"KeySemicolon", "S", ";k"},
+                    TBadNameCase{"KeyHash", "S", "#k"}, TBadNameCase{"KeyBracket", "S", "[k"},
+                    TBadNameCase{"KeyInNewSection", "T", "a=b"}),
+    [](const auto& param) { return std::string(param.param.Name); });
 
 // ---- whole files ----
 

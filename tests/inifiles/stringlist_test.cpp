@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-using LumaroTest::TScratchDir;
-using LumaroTest::ReadBytes;
-using LumaroTest::WriteBytes;
 using Classes::TStringList;
+using LumaroTest::ReadBytes;
+using LumaroTest::TScratchDir;
+using LumaroTest::WriteBytes;
 using System::AnsiString;
 using namespace std::string_literals;
 
@@ -42,14 +42,14 @@ TEST_P(SetTextSplits, AtEveryKindOfLineEnd) {
   EXPECT_EQ(Lines(list), GetParam().Lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetTextSplits,
-    testing::Values(TSplitCase{"", {}}, TSplitCase{"a", {"a"}}, TSplitCase{"a\r\n", {"a"}},
-                    TSplitCase{"\r\n", {""}}, TSplitCase{"\n\n", {"", ""}},
-                    TSplitCase{"a\r\n\r\nb", {"a", "", "b"}}, TSplitCase{"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
-                    TSplitCase{"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
-                    TSplitCase{"a\r\r\nb\r", {"a", "", "b"}},
-                    TSplitCase{"x\0y\r\n\xE4\xFF"s, {"x\0y"s, "\xE4\xFF"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SetTextSplits,
+                         testing::Values(TSplitCase{"", {}}, TSplitCase{"a", {"a"}}, TSplitCase{"a\r\n", {"a"}},
+                                         TSplitCase{"\r\n", {""}}, TSplitCase{"\n\n", {"", ""}},
+                                         TSplitCase{"a\r\n\r\nb", {"a", "", "b"}},
+                                         TSplitCase{"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+                                         TSplitCase{"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
+                                         TSplitCase{"a\r\r\nb\r", {"a", "", "b"}},
+                                         TSplitCase{"x\0y\r\n\xE4\xFF"s, {"x\0y"s, "\xE4\xFF"}}));
 
 TEST(TStringList, TextEndsEveryLineInCrLfAndRoundTripsThroughSetText) {
   TStringList list;

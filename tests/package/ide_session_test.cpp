@@ -46,7 +46,7 @@ struct TSession {
 void PrintTo(const TSession& s, std::ostream* os) { *os << s.Name; }
 
 class IdeSessionTest : public ::testing::Test {
-protected:
+ protected:
   LumaroTest::TScratchDir Scratch;
   const fs::path Work = Scratch.Path();
 };
@@ -149,7 +149,8 @@ save form.dfm
 TEST_F(IdeSessionTest, QuestionsTakeYesAndNoInFull) {
   for (const char* yes : {"yes", "Y", "YES"}) {
     WriteBytes(Work / "strings.ini", "[ExpPrintingSystem3]\r\n");
-    const TRun run = RunIde(Work, "", std::string("load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\nstrings.ini\n") + yes + "\n");
+    const TRun run =
+        RunIde(Work, "", std::string("load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\nstrings.ini\n") + yes + "\n");
     EXPECT_EQ(run.Status, 0) << yes << Dump(run);
     EXPECT_NE(ReadBytes(Work / "strings.ini").find("sdxBtnOK=OK\r\n"), std::string::npos) << yes;
   }
@@ -177,14 +178,16 @@ get BtnOK
   EXPECT_NE(run.Out.find("\n  texts/\n"), std::string::npos) << Dump(run);
   EXPECT_NE(run.Out.find("(cancelled)\n"), std::string::npos) << Dump(run);
   EXPECT_EQ(run.Out.find("verb 0 of LumaroPrintSys31 done\n"), run.Out.rfind("verb 0 of LumaroPrintSys31 done\n"))
-      << "only the second verb is done\n" << Dump(run);
+      << "only the second verb is done\n"
+      << Dump(run);
   EXPECT_NE(run.Out.find("BtnOK = 'Jawohl'"), std::string::npos) << Dump(run);
-  EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{
-                                "lumaro-ide: verb 0 of LumaroPrintSys31 not done: its dialog was cancelled"}));
+  EXPECT_EQ(Lines(run.Err),
+            (std::vector<std::string>{"lumaro-ide: verb 0 of LumaroPrintSys31 not done: its dialog was cancelled"}));
 }
 
 TEST_F(IdeSessionTest, SetWithoutAValueIsAnErrorAndChangesNothing) {
-  const TRun run = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nset BtnOK\nget BtnOK\nset BtnOK ''\nget BtnOK\n");
+  const TRun run =
+      RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nset BtnOK\nget BtnOK\nset BtnOK ''\nget BtnOK\n");
   EXPECT_EQ(run.Status, 1) << Dump(run);
   EXPECT_NE(run.Out.find("> get BtnOK\nBtnOK = 'OK'\n"), std::string::npos) << Dump(run);
   EXPECT_NE(run.Out.find("> get BtnOK\nBtnOK = ''\n"), std::string::npos) << "an empty text is typed ''\n" << Dump(run);
@@ -211,7 +214,10 @@ dialog zoom
   EXPECT_TRUE(LumaroTest::ValidUtf8(run.Out)) << Dump(run);
   EXPECT_NE(run.Err.find("\"Ł\""), std::string::npos) << "names the character windows-1252 lacks\n" << Dump(run);
   const std::string ini = ReadBytes(Work / "strings.ini");
-  EXPECT_NE(ini.find("sdxBtnCancel=Gr\xF6\xDF" "e\r\n"), std::string::npos) << "stored in windows-1252";
+  EXPECT_NE(ini.find("sdxBtnCancel=Gr\xF6\xDF"
+                     "e\r\n"),
+            std::string::npos)
+      << "stored in windows-1252";
   EXPECT_NE(ini.find("sdxBtnOK=OK\r\n"), std::string::npos) << "the refused text changed nothing";
   ExpectPrefixedLines(run.Err);
 }
@@ -250,7 +256,8 @@ TEST_P(IdeExitTest, StatusAndMessagesSayWhatHappened) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdeExitTest,
     ::testing::Values(
-        TExitCase{"EveryCommandSucceeds", "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nget BtnOK\n", 0, "BtnOK = 'OK'", ""},
+        TExitCase{"EveryCommandSucceeds", "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nget BtnOK\n", 0, "BtnOK = 'OK'",
+                  ""},
         TExitCase{"OneCommandFails", "", "load @PACKAGE@\nget BtnOK\npalette\n", 1, "page \"ExpressPrinting System\"",
                   "lumaro-ide: no component is selected"},
         TExitCase{"EveryCommandFails", "", "frobnicate\nget BtnOK\n", 1, "", "lumaro-ide: unknown command"},

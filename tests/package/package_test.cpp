@@ -80,7 +80,7 @@ bool Mapped(const char* path) {
 }
 
 class PackageTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Forms::Initialization(); }
   void TearDown() override {
     Forms::Finalization();
@@ -90,7 +90,7 @@ protected:
 };
 
 class PackageBuildTest : public PackageTest, public ::testing::WithParamInterface<const TBuild*> {
-protected:
+ protected:
   void SetUp() override {
     PackageTest::SetUp();
     Sysutils::SetPackageHost(Designintf::IdeHost(GetParam()->Generation));
@@ -254,7 +254,8 @@ TEST_P(PackageBuildTest, PaletteBitmapIsFoundByName) {
   EXPECT_EQ(info.BitCount, 8);
   EXPECT_EQ(info.PaletteSize, 256);
   auto u32 = [&](std::size_t at) {
-    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 | std::uint32_t{b[at + 3]} << 24;
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
   };
   EXPECT_EQ(u32(2), bitmap->Size) << "file size field";
   EXPECT_EQ(u32(10), 14u + 40u + 256u * 4u) << "pixels follow the colour table";
@@ -371,8 +372,10 @@ TEST_P(GenerationMismatchTest, RefusedBeforeAnyUnitStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, GenerationMismatchTest, ::testing::Values(TMismatch{&D11, 7}, TMismatch{&D7, 11}),
-                         [](const auto& param) { return std::string(param.param.Build->Name) + "OnHost" +
-                                                       std::to_string(param.param.HostGeneration); });
+                         [](const auto& param) {
+                           return std::string(param.param.Build->Name) + "OnHost" +
+                                  std::to_string(param.param.HostGeneration);
+                         });
 
 struct TNotAPackage {
   const char* Name;
@@ -399,10 +402,11 @@ TEST_P(NotAPackageTest, IsRefusedAndUnmapped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, NotAPackageTest,
-    ::testing::Values(
-        TNotAPackage{"Plain", LUMARO_PLAIN_LIBRARY, "it is no package: it does not export Initialize, Finalize, @GetPackageInfoTable"},
-        TNotAPackage{"WithoutInfoTable", LUMARO_HALF_PACKAGE, "it is no package: it does not export @GetPackageInfoTable"},
-        TNotAPackage{"Missing", "/nonexistent/LumaroPrintSys3D11.so", "No such file"}),
+    ::testing::Values(TNotAPackage{"Plain", LUMARO_PLAIN_LIBRARY,
+                                   "it is no package: it does not export Initialize, Finalize, @GetPackageInfoTable"},
+                      TNotAPackage{"WithoutInfoTable", LUMARO_HALF_PACKAGE,
+                                   "it is no package: it does not export @GetPackageInfoTable"},
+                      TNotAPackage{"Missing", "/nonexistent/LumaroPrintSys3D11.so", "No such file"}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(PackageTest, UnknownHandleIsRefused) {

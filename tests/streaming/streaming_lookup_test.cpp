@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PropertyLookup, ANameTheClassPublishesTwiceSetsTheFirst) {
   RegisterClass(TTwiceWidget::StaticClass());
-  std::unique_ptr<TComponent> read(ReadComponentText("object W: TTwiceWidget\n  Width = 1\n  WIDTH = 2\nend\n", nullptr));
+  std::unique_ptr<TComponent> read(
+      ReadComponentText("object W: TTwiceWidget\n  Width = 1\n  WIDTH = 2\nend\n", nullptr));
   const auto& w = static_cast<const TTwiceWidget&>(*read);
   EXPECT_EQ(w.First, 2);
   EXPECT_EQ(w.Second, 0);

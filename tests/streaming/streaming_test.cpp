@@ -34,7 +34,7 @@ std::string StateLetters(const TComponent& c) {
 }
 
 class TStreamWidget : public TComponent {
-public:
+ public:
   explicit TStreamWidget(TComponent* owner) : TComponent(owner) { ++LiveComponents; }
   ~TStreamWidget() override { --LiveComponents; }
   static const TMetaClass& StaticClass();
@@ -58,7 +58,7 @@ public:
 };
 
 class TStreamPanel : public TStreamWidget {
-public:
+ public:
   using TStreamWidget::TStreamWidget;
   static const TMetaClass& StaticClass();
   const TMetaClass& ClassType() const override { return StaticClass(); }
@@ -69,7 +69,7 @@ public:
 
 // A class whose constructor fails once the base has joined the owner.
 class TStreamBroken : public TComponent {
-public:
+ public:
   explicit TStreamBroken(TComponent* owner) : TComponent(owner) { throw Sysutils::Exception("constructor refused"); }
   static const TMetaClass& StaticClass();
   const TMetaClass& ClassType() const override { return StaticClass(); }
@@ -166,14 +166,16 @@ const TPropInfo PanelProps[] = {
 };
 
 const TMetaClass& TStreamWidget::StaticClass() {
-  static const TMetaClass meta("TStreamWidget", &TComponent::StaticClass(),
-                               [](TComponent* owner) -> TComponent* { return new TStreamWidget(owner); }, WidgetProps);
+  static const TMetaClass meta(
+      "TStreamWidget", &TComponent::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TStreamWidget(owner); }, WidgetProps);
   return meta;
 }
 
 const TMetaClass& TStreamPanel::StaticClass() {
-  static const TMetaClass meta("TStreamPanel", &TStreamWidget::StaticClass(),
-                               [](TComponent* owner) -> TComponent* { return new TStreamPanel(owner); }, PanelProps);
+  static const TMetaClass meta(
+      "TStreamPanel", &TStreamWidget::StaticClass(),
+      [](TComponent* owner) -> TComponent* { return new TStreamPanel(owner); }, PanelProps);
   return meta;
 }
 
@@ -205,7 +207,7 @@ std::string AllBytes() {
 }
 
 class StreamingTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(Registered);
     Log.clear();
@@ -219,7 +221,9 @@ std::unique_ptr<TStreamPanel> MakeFixture() {
   auto panel = std::make_unique<TStreamPanel>(nullptr);
   panel->SetName("Panel1");
   panel->SetTag(3);
-  panel->Caption = "Abbre\xE4" "chen 'quoted'";
+  panel->Caption =
+      "Abbre\xE4"
+      "chen 'quoted'";
   panel->Enabled = false;
   panel->Checked = true;
   panel->Count = -12;
@@ -307,7 +311,8 @@ TEST_F(StreamingTest, EveryComponentCarriesCsWritingWhileWrittenAndNotAfter) {
   auto panel = MakeFixture();
   WriteComponentText(*panel);
   EXPECT_EQ(WriteLog, (std::vector<std::string>{"Panel1 W", "Widget1 W", "Widget2 W", "Inner W"}));
-  std::vector<TComponent*> all{panel.get(), panel->Components(0), panel->Components(1), panel->Components(1)->Components(0)};
+  std::vector<TComponent*> all{panel.get(), panel->Components(0), panel->Components(1),
+                               panel->Components(1)->Components(0)};
   for (TComponent* c : all) EXPECT_FALSE(c->HasState(csWriting)) << c->Name();
 }
 
@@ -327,27 +332,27 @@ TEST_F(StreamingTest, FailingGetterLeavesAndClearsCsWriting) {
 
 TEST_F(StreamingTest, SetsPropertiesInTextOrderWhileLoadingThenCallsLoadedOncePerObject) {
   TComponent owner(nullptr);
-  std::unique_ptr<TComponent> root(ReadComponentText(
-      "object Root: TStreamPanel\n"
-      "  Columns = 2\n"
-      "  Caption = 'c'\n"
-      "  Count = 5\n"
-      "  object A: TStreamWidget\n"
-      "    Checked = True\n"
-      "    object A1: TStreamWidget\n"
-      "      Note = 'n'\n"
-      "    end\n"
-      "  end\n"
-      "  object B: TStreamWidget\n"
-      "    Enabled = False\n"
-      "  end\n"
-      "end\n",
-      &owner));
+  std::unique_ptr<TComponent> root(
+      ReadComponentText("object Root: TStreamPanel\n"
+                        "  Columns = 2\n"
+                        "  Caption = 'c'\n"
+                        "  Count = 5\n"
+                        "  object A: TStreamWidget\n"
+                        "    Checked = True\n"
+                        "    object A1: TStreamWidget\n"
+                        "      Note = 'n'\n"
+                        "    end\n"
+                        "  end\n"
+                        "  object B: TStreamWidget\n"
+                        "    Enabled = False\n"
+                        "  end\n"
+                        "end\n",
+                        &owner));
   // The name comes from the header before any property; every setter sees csLoading and
   // csReading; Loaded comes after the whole form, root first, with csReading already cleared.
-  EXPECT_EQ(Log, (std::vector<std::string>{
-                     "Root.Columns LR", "Root.Caption LR", "Root.Count LR", "A.Checked LR", "A1.Note LR",
-                     "B.Enabled LR", "Loaded Root L-", "Loaded A L-", "Loaded A1 L-", "Loaded B L-"}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"Root.Columns LR", "Root.Caption LR", "Root.Count LR", "A.Checked LR",
+                                           "A1.Note LR", "B.Enabled LR", "Loaded Root L-", "Loaded A L-",
+                                           "Loaded A1 L-", "Loaded B L-"}));
   ASSERT_EQ(root->ComponentCount(), 2);
   EXPECT_EQ(root->Components(0)->Components(0)->Owner(), root->Components(0));
   for (TComponent* c : {root.get(), root->Components(0), root->Components(0)->Components(0), root->Components(1)})
@@ -359,7 +364,8 @@ TEST_F(StreamingTest, SetsPropertiesInTextOrderWhileLoadingThenCallsLoadedOncePe
 TEST_F(StreamingTest, ExceptionFromLoadedLeavesUnchangedAndDestroysTheForm) {
   TComponent owner(nullptr);
   try {
-    ReadComponentText("object R: TStreamWidget\n  object A: TStreamWidget\n    FailLoaded = True\n  end\nend\n", &owner);
+    ReadComponentText("object R: TStreamWidget\n  object A: TStreamWidget\n    FailLoaded = True\n  end\nend\n",
+                      &owner);
     ADD_FAILURE() << "no exception";
   } catch (const EReadError& e) {
     ADD_FAILURE() << "a Loaded failure is no read error: " << e.what();
@@ -397,7 +403,10 @@ TEST_P(StringRoundTrip, ReadsBackWhatWasWrittenAsPlainAsciiLines) {
 
   std::size_t lineLength = 0;
   for (char c : text) {
-    if (c == '\n') { lineLength = 0; continue; }
+    if (c == '\n') {
+      lineLength = 0;
+      continue;
+    }
     ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(static_cast<unsigned char>(c)) << " in the text";
     // 64 bytes a line, each at most "#nnn", plus indentation and " +".
     ASSERT_LE(++lineLength, 4u * 64 + 8) << "line too long";
@@ -407,20 +416,17 @@ TEST_P(StringRoundTrip, ReadsBackWhatWasWrittenAsPlainAsciiLines) {
   EXPECT_TRUE(P(*back).Title.str() == panel.Title.str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StringRoundTrip,
-                         ::testing::Values(TRoundTrip{"Empty", ""}, TRoundTrip{"Quote", "'"},
-                                           TRoundTrip{"Quotes", "''''"}, TRoundTrip{"Apostrophe", "it's"},
-                                           TRoundTrip{"Nul", std::string(1, '\0')},
-                                           TRoundTrip{"LineBreaks", "a\r\nb\nc\r"},
-                                           TRoundTrip{"Hash", "#13 not a code"},
-                                           TRoundTrip{"Exactly64", std::string(64, 'x')},
-                                           TRoundTrip{"Just65", std::string(65, 'x')},
-                                           TRoundTrip{"QuotesAcrossLines", std::string(200, '\'')},
-                                           TRoundTrip{"AllBytes", AllBytes()},
-                                           TRoundTrip{"AllBytesRepeated", AllBytes() + AllBytes() + AllBytes()},
-                                           TRoundTrip{"Random", RandomBytes(10000)},
-                                           TRoundTrip{"FourMegabytes", RandomBytes(std::size_t{1} << 22)}),
-                         [](const auto& param) { return std::string(param.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, StringRoundTrip,
+    ::testing::Values(TRoundTrip{"Empty", ""}, TRoundTrip{"Quote", "'"}, TRoundTrip{"Quotes", "''''"},
+                      TRoundTrip{"Apostrophe", "it's"}, TRoundTrip{"Nul", std::string(1, '\0')},
+                      TRoundTrip{"LineBreaks", "a\r\nb\nc\r"}, TRoundTrip{"Hash", "#13 not a code"},
+                      TRoundTrip{"Exactly64", std::string(64, 'x')}, TRoundTrip{"Just65", std::string(65, 'x')},
+                      TRoundTrip{"QuotesAcrossLines", std::string(200, '\'')}, TRoundTrip{"AllBytes", AllBytes()},
+                      TRoundTrip{"AllBytesRepeated", AllBytes() + AllBytes() + AllBytes()},
+                      TRoundTrip{"Random", RandomBytes(10000)},
+                      TRoundTrip{"FourMegabytes", RandomBytes(std::size_t{1} << 22)}),
+    [](const auto& param) { return std::string(param.param.Label); });
 
 TEST_F(StreamingTest, LongStringGoesOnContinuationLinesJoinedByPlus) {
   TStreamWidget w(nullptr);
@@ -429,10 +435,12 @@ TEST_F(StreamingTest, LongStringGoesOnContinuationLinesJoinedByPlus) {
   EXPECT_EQ(WriteComponentText(w).str(),
             "object W: TStreamWidget\n"
             "  Caption = \n"
-            "    '" + std::string(64, 'a') + "' +\n"
-            "    #13#10'bbbbbbbbbb'\n"
-            "  Checked = False\n"
-            "end\n");
+            "    '" +
+                std::string(64, 'a') +
+                "' +\n"
+                "    #13#10'bbbbbbbbbb'\n"
+                "  Checked = False\n"
+                "end\n");
 }
 
 TEST_F(StreamingTest, IntegersRoundTripOverTheWholeRange) {
@@ -472,24 +480,25 @@ TEST_P(AcceptedText, ReadsTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, AcceptedText,
-    ::testing::Values(
-        TAccepted{"CodesBetweenParts", "Caption = 'a'#13#10'b'", "a\r\nb", 4, false, 0},
-        TAccepted{"OnlyCodes", "Caption = #0#255#039", "\0\xFF'", 3, false, 0},
-        TAccepted{"DoubledQuote", "Caption = 'It''s'", "It's", 4, false, 0},
-        TAccepted{"EmptyParts", "Caption = '''' + ''", "'", 1, false, 0},
-        TAccepted{"PlusAcrossLines", "Caption = \n  'ab' +\n\n      'cd'+'e' +\t#33", "abcde!", 6, false, 0},
-        TAccepted{"PlusAcrossCrLfLines", "Caption =\r\n 'ab' +\r\n 'cd'", "abcd", 4, false, 0},
-        TAccepted{"NonAsciiBytesInQuotes", "Caption = '\xE4\x01'", "\xE4\x01", 2, false, 0},
-        TAccepted{"CaselessNamesAndBooleans", "cAPTION = 'x'\nchecked = tRUE", "x", 1, true, 0},
-        TAccepted{"FalseAfterTrue", "Checked = True\nChecked = FALSE", "", 0, false, 0},
-        TAccepted{"PlusSign", "Count = +42", "", 0, false, 42},
-        TAccepted{"MinusZero", "Count = -0", "", 0, false, 0},
-        TAccepted{"MostNegative", "Count = -9223372036854775808", "", 0, false, INT64_MIN},
-        TAccepted{"TabsAndBlankLines", "\t\n  Count\t=\t3  \n\n", "", 0, false, 3}),
+    ::testing::Values(TAccepted{"CodesBetweenParts", "Caption = 'a'#13#10'b'", "a\r\nb", 4, false, 0},
+                      TAccepted{"OnlyCodes", "Caption = #0#255#039", "\0\xFF'", 3, false, 0},
+                      TAccepted{"DoubledQuote", "Caption = 'It''s'", "It's", 4, false, 0},
+                      TAccepted{"EmptyParts", "Caption = '''' + ''", "'", 1, false, 0},
+                      TAccepted{"PlusAcrossLines", "Caption = \n  'ab' +\n\n      'cd'+'e' +\t#33", "abcde!", 6, false,
+                                0},
+                      TAccepted{"PlusAcrossCrLfLines", "Caption =\r\n 'ab' +\r\n 'cd'", "abcd", 4, false, 0},
+                      TAccepted{"NonAsciiBytesInQuotes", "Caption = '\xE4\x01'", "\xE4\x01", 2, false, 0},
+                      TAccepted{"CaselessNamesAndBooleans", "cAPTION = 'x'\nchecked = tRUE", "x", 1, true, 0},
+                      TAccepted{"FalseAfterTrue", "Checked = True\nChecked = FALSE", "", 0, false, 0},
+                      TAccepted{"PlusSign", "Count = +42", "", 0, false, 42},
+                      TAccepted{"MinusZero", "Count = -0", "", 0, false, 0},
+                      TAccepted{"MostNegative", "Count = -9223372036854775808", "", 0, false, INT64_MIN},
+                      TAccepted{"TabsAndBlankLines", "\t\n  Count\t=\t3  \n\n", "", 0, false, 3}),
     [](const auto& param) { return std::string(param.param.Label); });
 
 TEST_F(StreamingTest, KeywordsAndClassNamesIgnoreCase) {
-  std::unique_ptr<TComponent> back(ReadComponentText("OBJECT w: tstreampanel\n Object tStreamWidget\n END\nEnd", nullptr));
+  std::unique_ptr<TComponent> back(
+      ReadComponentText("OBJECT w: tstreampanel\n Object tStreamWidget\n END\nEnd", nullptr));
   EXPECT_EQ(&back->ClassType(), &TStreamPanel::StaticClass());
   EXPECT_EQ(back->Name(), "w");
   ASSERT_EQ(back->ComponentCount(), 1);
@@ -553,13 +562,14 @@ INSTANTIATE_TEST_SUITE_P(
         TMalformed{"HashWithoutDigits", W1 + "  Caption = 'a'#x\nend\n", 2, 16, "character code after '#'"},
         TMalformed{"PlusWithoutString", W1 + "  Caption = 'a' +\nend\n", 3, 1, "expected a string after '+'"},
         TMalformed{"UnknownClass", "object W1: TNoSuchClass\nend\n", 1, 12, "class 'TNoSuchClass' not found"},
-        TMalformed{"UnknownNestedClass", W1 + "  object A: TStreamWidget\n    object B: TNope\n    end\n  end\nend\n", 3, 15,
-                   "'TNope' not found"},
+        TMalformed{"UnknownNestedClass", W1 + "  object A: TStreamWidget\n    object B: TNope\n    end\n  end\nend\n",
+                   3, 15, "'TNope' not found"},
         TMalformed{"AbstractClass", "object W1: TStreamAbstract\nend\n", 1, 12, "cannot create TStreamAbstract"},
         TMalformed{"ConstructorThrows", W1 + "  object B: TStreamBroken\n  end\nend\n", 2, 13, "constructor refused"},
         TMalformed{"UnknownProperty", W1 + "  Colour = 1\nend\n", 2, 3, "TStreamWidget has no property 'Colour'"},
         TMalformed{"PanelPropertyOnWidget", W1 + "  Title = 'x'\nend\n", 2, 3, "no property 'Title'"},
-        TMalformed{"StringForBoolean", W1 + "  Checked = 'True'\nend\n", 2, 13, "Checked of W1: TStreamWidget takes True or False, found a string"},
+        TMalformed{"StringForBoolean", W1 + "  Checked = 'True'\nend\n", 2, 13,
+                   "Checked of W1: TStreamWidget takes True or False, found a string"},
         TMalformed{"IntegerForBoolean", W1 + "  Checked = 1\nend\n", 2, 13, "takes True or False, found integer '1'"},
         TMalformed{"OtherIdentForBoolean", W1 + "  Checked = Yes\nend\n", 2, 13, "found 'Yes'"},
         TMalformed{"IntegerForString", W1 + "  Caption = 5\nend\n", 2, 13, "takes a string"},
@@ -569,10 +579,12 @@ INSTANTIATE_TEST_SUITE_P(
         TMalformed{"IntegerTooSmall", W1 + "  Count = -9223372036854775809\nend\n", 2, 11, "out of range"},
         TMalformed{"MalformedNumber", W1 + "  Count = 12ab\nend\n", 2, 11, "malformed number '12a'"},
         TMalformed{"ReadOnlyProperty", W1 + "  Fixed = 'y'\nend\n", 2, 3, "Fixed of W1: TStreamWidget is read-only"},
-        TMalformed{"SetterThrows", W1 + "  Caption = 'x'\n  Refuse = 'now'\nend\n", 3, 3, "setting Refuse of W1: TStreamWidget failed: refused now"},
-        TMalformed{"SetterThrowsInNested", W1 + "  object A: TStreamWidget\n    Refuse = ''\n  end\nend\n", 3, 5, "failed: refused"},
-        TMalformed{"DuplicateName", W1 + "  object A: TStreamWidget\n  end\n  object a: TStreamWidget\n  end\nend\n", 4, 10,
-                   "already exists"},
+        TMalformed{"SetterThrows", W1 + "  Caption = 'x'\n  Refuse = 'now'\nend\n", 3, 3,
+                   "setting Refuse of W1: TStreamWidget failed: refused now"},
+        TMalformed{"SetterThrowsInNested", W1 + "  object A: TStreamWidget\n    Refuse = ''\n  end\nend\n", 3, 5,
+                   "failed: refused"},
+        TMalformed{"DuplicateName", W1 + "  object A: TStreamWidget\n  end\n  object a: TStreamWidget\n  end\nend\n", 4,
+                   10, "already exists"},
         TMalformed{"PropertyAfterNestedObject", W1 + "  object A: TStreamWidget\n  end\n  Caption = 'x'\nend\n", 4, 3,
                    "expected 'object' or 'end', found 'Caption'"},
         TMalformed{"ExtraEnd", W1 + "end\nend\n", 3, 1, "unexpected 'end' after the root object's 'end'"},
@@ -618,7 +630,7 @@ TEST_F(StreamingTest, NestingOfExactly256LevelsReadsAndWritesBack) {
 // ---- files ----
 
 class StreamingFileTest : public StreamingTest {
-protected:
+ protected:
   LumaroTest::TScratchDir FScratch;
   const std::filesystem::path FDir = FScratch.Path();
 };
@@ -660,8 +672,8 @@ TEST_F(StreamingFileTest, OpenErrorNamesThePathAndTheReason) {
     std::string Path;
     const char* Reason;
   };
-  for (const TCase& c : {TCase{(FDir / "none.dfm").string(), "No such file or directory"},
-                         TCase{FDir.string(), "Is a directory"}}) {
+  for (const TCase& c :
+       {TCase{(FDir / "none.dfm").string(), "No such file or directory"}, TCase{FDir.string(), "Is a directory"}}) {
     TComponent owner(nullptr);
     try {
       ReadComponentFile(c.Path, &owner);

@@ -17,7 +17,7 @@ struct TCall {
 };
 
 class TPlatformRecorder {
-public:
+ public:
   TPlatformRecorder() {
     Cxclasses::cxClearResourceStrings();
     System::SetLoadResStringHook([this](const System::TResStringRec& rec, const System::AnsiString& text) {
@@ -37,7 +37,10 @@ public:
   TPlatformRecorder(const TPlatformRecorder&) = delete;
   TPlatformRecorder& operator=(const TPlatformRecorder&) = delete;
 
-  void Clear() { Loads.clear(); Sets.clear(); }
+  void Clear() {
+    Loads.clear();
+    Sets.clear();
+  }
 
   std::vector<TCall> Loads;
   std::vector<TCall> Sets;

@@ -33,7 +33,7 @@ std::vector<std::string> Texts(const TLumaroPrintSys3& c) {
 }
 
 class TranslationTest : public ::testing::Test {
-protected:
+ protected:
   LumaroTest::TScratchDir Scratch;
   const fs::path Dir = Scratch.Path();
   LumaroTest::TPlatformRecorder Recorder;
@@ -49,10 +49,12 @@ TEST_F(TranslationTest, SaveToStringOfANewComponentIsTheSectionWithEveryDefaultI
   for (const TCatalogueEntry& e : CatalogueEntries()) {
     ASSERT_TRUE(std::getline(lines, line)) << e.Property;
     const std::string& value = (c.*e.Text).str();
-    const bool plain = value.find_first_of("\r\n") == std::string::npos && !value.empty() &&
-                       value.front() != ' ' && value.back() != ' ';
-    if (plain) EXPECT_EQ(line, std::string(e.IniKey) + "=" + value + "\r");
-    else EXPECT_EQ(line.rfind(std::string(e.IniKey) + "=", 0), 0u) << line;
+    const bool plain = value.find_first_of("\r\n") == std::string::npos && !value.empty() && value.front() != ' ' &&
+                       value.back() != ' ';
+    if (plain)
+      EXPECT_EQ(line, std::string(e.IniKey) + "=" + value + "\r");
+    else
+      EXPECT_EQ(line.rfind(std::string(e.IniKey) + "=", 0), 0u) << line;
   }
   EXPECT_FALSE(std::getline(lines, line));
   EXPECT_NE(text.find("\r\nsdxDataToPrintDoesnotExist="), std::string::npos);
@@ -65,12 +67,24 @@ TEST_F(TranslationTest, EveryTextComesBackFromASaveAndALoadByteForByte) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string t;
     switch (i % 6) {
-      case 0: t = std::string(1, static_cast<char>(i % 256)) + "x" + static_cast<char>((i * 7) % 256); break;
-      case 1: t = "Copy of "; break;
-      case 2: t = "  both ends  "; break;
-      case 3: t = "x\r\n[Other]\r\ny=1"; break;
-      case 4: t = "\"quoted\""; break;
-      default: t = "back\\slash \\n not a break; = ; #"; break;
+      case 0:
+        t = std::string(1, static_cast<char>(i % 256)) + "x" + static_cast<char>((i * 7) % 256);
+        break;
+      case 1:
+        t = "Copy of ";
+        break;
+      case 2:
+        t = "  both ends  ";
+        break;
+      case 3:
+        t = "x\r\n[Other]\r\ny=1";
+        break;
+      case 4:
+        t = "\"quoted\"";
+        break;
+      default:
+        t = "back\\slash \\n not a break; = ; #";
+        break;
     }
     a.*entries[i].Text = t;
   }
@@ -175,7 +189,8 @@ TEST_F(TranslationTest, SaveIntoAnExistingFileKeepsEveryForeignByte) {
 
   // Every line but the changed one is still there, byte for byte and in its order.
   std::size_t at = 0;
-  for (const char* kept : {"; Translation for the order entry application\r\n[Application]\r\nTitle=Order entry\r\nVersion=2\r\n\r\n[ExpPrintingSystem3]\r\n; kept as the translator wrote it\r\n",
+  for (const char* kept : {"; Translation for the order entry application\r\n[Application]\r\nTitle=Order "
+                           "entry\r\nVersion=2\r\n\r\n[ExpPrintingSystem3]\r\n; kept as the translator wrote it\r\n",
                            "sdxNotACatalogueKey=keep me\r\n  sdxBtnCancel  =  Abbrechen\r\n",
                            "[Other]\r\nsdxBtnHelp=not read from here\r\nbinary=\xe4\xdf\x01\xff\r\n"}) {
     const std::size_t found = after.find(kept, at);

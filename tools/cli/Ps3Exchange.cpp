@@ -323,7 +323,8 @@ int Import(const TImportArgs& args) {
   if (args.Output) {
     // Writing into a file the component cannot read would leave its texts unread all the same.
     // A device or FIFO there is refused before the document below would read it.
-    const std::optional<Ps3input::TInput> existing = Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
+    const std::optional<Ps3input::TInput> existing =
+        Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
     const std::string why = existing ? Ps3commands::UnreadableEncoding(existing->Bytes) : std::string();
     if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
   }

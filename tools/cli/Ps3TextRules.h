@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -14,8 +14,8 @@
 #include <charconv>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +33,9 @@ std::string_view Trim(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-class ECommandError : public Sysutils::Exception { using Exception::Exception; };
+class ECommandError : public Sysutils::Exception {
+  using Exception::Exception;
+};
 
 std::string FormatValue(const Classes::TPersistent& object, const Classes::TPropInfo& prop, TTextConverter& text) {
   switch (prop.Kind) {
@@ -48,11 +50,16 @@ std::string FormatValue(const Classes::TPersistent& object, const Classes::TProp
 }
 
 class TSession {
-public:
+ public:
   TSession(std::istream& in, std::ostream& out, std::ostream& err, const TSessionOptions& options)
-      : FOut(out), FErr(err), FInteractive(options.Interactive), FGeneration(options.Generation),
-        FText(options.HostCodePage, options.TerminalCharset), FPackages(FPalette, FDesigner),
-        FPresenter(in, out, !options.Interactive), FPresenterScope(FPresenter) {
+      : FOut(out),
+        FErr(err),
+        FInteractive(options.Interactive),
+        FGeneration(options.Generation),
+        FText(options.HostCodePage, options.TerminalCharset),
+        FPackages(FPalette, FDesigner),
+        FPresenter(in, out, !options.Interactive),
+        FPresenterScope(FPresenter) {
     Sysutils::SetPackageHost(Designintf::IdeHost(FGeneration));
   }
 
@@ -80,7 +87,7 @@ public:
     return FFailed ? 1 : 0;
   }
 
-private:
+ private:
   struct TCommand {
     const char* Name;
     const char* Arguments;
@@ -245,7 +252,8 @@ private:
     const int cancels = FPresenter.Cancels();
     FDesigner.ExecuteVerb(index);
     if (FPresenter.Cancels() != cancels)
-      throw ECommandError("verb " + std::to_string(index) + " of " + name.str() + " not done: its dialog was cancelled");
+      throw ECommandError("verb " + std::to_string(index) + " of " + name.str() +
+                          " not done: its dialog was cancelled");
     FOut << "verb " << index << " of " << name << " done\n";
   }
 
@@ -276,7 +284,8 @@ private:
     const auto space = argument.find_first_of(" \t");
     const std::string name = argument.substr(0, space);
     Need(name, "property name");
-    const std::string value(space == std::string::npos ? std::string_view{} : Trim(std::string_view(argument).substr(space)));
+    const std::string value(space == std::string::npos ? std::string_view{}
+                                                       : Trim(std::string_view(argument).substr(space)));
     const Classes::TPropInfo& prop = Property(name);
     if (value.empty())
       throw ECommandError("set " + std::string(prop.Name) + ": no value given (an empty text is set " +
