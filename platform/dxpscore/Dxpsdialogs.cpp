@@ -298,16 +298,26 @@ const char* KindName(TWindowKind kind) noexcept {
 
 const char* KindName(TControlKind kind) noexcept {
   switch (kind) {
-#define DXPS_KIND(K, N) \
-  case TControlKind::K: \
-    return N;
-    DXPS_KIND(Caption, "caption")
-    DXPS_KIND(Button, "button") DXPS_KIND(Label, "label") DXPS_KIND(Check, "check") DXPS_KIND(Radio, "radio")
-        DXPS_KIND(Group, "group") DXPS_KIND(Tab, "tab") DXPS_KIND(Item, "item") DXPS_KIND(Status, "status")
-            DXPS_KIND(Property, "property") DXPS_KIND(Column, "column") DXPS_KIND(Cell, "cell")
-                DXPS_KIND(MenuHead, "menuhead") DXPS_KIND(MenuItem, "menuitem") DXPS_KIND(Hint, "hint")
-                    DXPS_KIND(Message, "message")
+// clang-format off
+#define DXPS_KIND(K, N) case TControlKind::K: return N;
+    DXPS_KIND(Caption,  "caption")
+    DXPS_KIND(Button,   "button")
+    DXPS_KIND(Label,    "label")
+    DXPS_KIND(Check,    "check")
+    DXPS_KIND(Radio,    "radio")
+    DXPS_KIND(Group,    "group")
+    DXPS_KIND(Tab,      "tab")
+    DXPS_KIND(Item,     "item")
+    DXPS_KIND(Status,   "status")
+    DXPS_KIND(Property, "property")
+    DXPS_KIND(Column,   "column")
+    DXPS_KIND(Cell,     "cell")
+    DXPS_KIND(MenuHead, "menuhead")
+    DXPS_KIND(MenuItem, "menuitem")
+    DXPS_KIND(Hint,     "hint")
+    DXPS_KIND(Message,  "message")
 #undef DXPS_KIND
+    // clang-format on
   }
   return "control";
 }
