@@ -261,6 +261,23 @@ TEST(CliUpdate, DryRunAndOutputLeaveTheFileAsItWas) {
   EXPECT_EQ(streamed.Err, "-: 1093 missing keys added, 3 kept\n");
 }
 
+TEST(CliOutputs, ExchangeResultsOnStandardOutputCarryNoReportLines) {
+  const TScratchDir dir;
+  WriteBytes(dir / "de.ini", German());
+  ASSERT_EQ(RunTool({"export", "de.ini", "-o", "de.po"}, dir.Path()).Exit, 0);
+
+  const TToolRun imported = RunTool({"import", "de.po", "-o", "-"}, dir.Path());
+  EXPECT_EQ(imported.Exit, 0);
+  EXPECT_EQ(imported.Out, German());
+  EXPECT_NE(imported.Err.find("1096 texts imported"), std::string::npos) << imported.Err;
+
+  const TToolRun filled = RunTool({"pretranslate", "--from", "de.ini", "de-CH.ini", "-o", "-"}, dir.Path());
+  EXPECT_EQ(filled.Exit, 0);
+  EXPECT_EQ(filled.Out.find("pre-translated"), std::string::npos) << "a report line in the PO";
+  EXPECT_EQ(filled.Out.rfind("msgid \"\"\n", 0), 0u) << filled.Out.substr(0, 80);
+  EXPECT_NE(filled.Err.find("pre-translated from de.ini"), std::string::npos) << filled.Err;
+}
+
 TEST(CliApply, AFileOfWhichNothingIsReadIsRefusedWithExit1) {
   const TScratchDir dir;
   WriteBytes(dir / "missing-section.ini", ReadBytes(CliData() / "missing-section.ini"));

@@ -89,7 +89,10 @@ std::string Serialize(const TExchangeFile& file, TFormat format, const std::stri
                                : Ps3xliff::WriteXliff(file, std::filesystem::path(iniPath).filename().string());
 }
 
-std::ostream& Messages(const std::optional<std::string>& outPath) { return outPath ? std::cout : std::cerr; }
+// Reports go to standard output unless the result itself does.
+std::ostream& Messages(const std::optional<std::string>& outPath) {
+  return outPath && !Ps3input::IsStandardStream(*outPath) ? std::cout : std::cerr;
+}
 
 TExchangeFile Entries(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp,
                       const TExchangeFile* previous, bool requireSection) {
@@ -315,7 +318,10 @@ int Export(const TExportArgs& args) {
   return ExitClean;
 }
 
-int Import(const TImportArgs& args) {
+int Import(const TImportArgs& given) {
+  // "-o -" is standard output, as no -o is.
+  TImportArgs args = given;
+  if (args.Output && Ps3input::IsStandardStream(*args.Output)) args.Output.reset();
   const TExchangeFile in = ReadExchange(Ps3commands::ReadInput(args.Input), args.Input);
   const std::string codePage = args.CodePage          ? *args.CodePage
                                : !in.CodePage.empty() ? in.CodePage

@@ -61,7 +61,7 @@ int Export(const TExportArgs& args);
 
 struct TImportArgs {
   std::string Input;                    // the PO or XLIFF file
-  std::optional<std::string> Output;    // the INI file to write or update; default standard output
+  std::optional<std::string> Output;    // the INI file to write or update; none or "-": standard output
   std::optional<std::string> CodePage;  // default: the file's X-Lumaro-Codepage, else windows-1252
   bool UseFuzzy = false;
 };
