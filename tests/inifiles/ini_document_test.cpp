@@ -254,6 +254,30 @@ TEST(IniDocument, ReadsWritesListsAndRendersAsThePlainRules) {
   }
 }
 
+// A save's way through a big section: every line rewritten in order (runs of written lines that
+// fill several blocks of written texts), then some rewritten again, keys added, one value quoted;
+// the bytes are the reference's.
+TEST(IniDocument, RewrittenRunsRenderAsThePlainRules) {
+  std::string text = "; head\r\n[big]\r\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "Key" + std::to_string(i) + " = " + std::to_string(i) + (i % 7 ? "\r\n" : "\n");
+  text += "[tail]\r\nx=1";
+  TDocument doc{std::string(text)};
+  TReference ref(text);
+  auto write = [&](const std::string& section, const std::string& key, const std::string& value) {
+    doc.Write(section, key, value);
+    ref.Write(section, key, value);
+  };
+  for (int i = 0; i < 3000; ++i) write("big", "key" + std::to_string(i), std::string(20, 'v') + std::to_string(i));
+  ASSERT_EQ(doc.Render(), ref.Render());
+  for (int i = 0; i < 3000; i += 3) write("BIG", "Key" + std::to_string(i), "again " + std::to_string(i));
+  write("big", "Key5", " quoted\r\n");
+  write("big", "added", "new");
+  write("tail", "x", "2");
+  write("more", "y", "3");
+  ASSERT_EQ(doc.Render(), ref.Render());
+}
+
 // A section longer than the in-order chain holds, read in file order, then out of it: the chain
 // gives way to the index midway, and a key repeated at the end still answers with its first line.
 TEST(IniDocument, LongSectionReadInOrderThenOutOfOrder) {

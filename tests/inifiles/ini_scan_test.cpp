@@ -82,6 +82,27 @@ TEST(IniLineScan, BothPathsFindTheFirstEqualSignFromAnyStart) {
   }
 }
 
+TEST(IniLineScan, BothPathsTellALineBreakAsAByteLoop) {
+  // Lengths around the 16-byte step, the break at every place, the overlapping last load included.
+  std::vector<std::string> texts = RandomBuffers("abc\r", 100, 19);
+  for (const std::string& s : RandomBuffers("abcdefghijklmno\n", 100, 23)) texts.push_back(s);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    texts.emplace_back(n, 'x');
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char brk : {'\r', '\n'}) {
+        std::string s(n, 'x');
+        s[at] = brk;
+        texts.push_back(std::move(s));
+      }
+    }
+  }
+  for (const std::string& s : texts) {
+    const bool want = s.find_first_of("\r\n") != std::string::npos;
+    ASSERT_EQ(HasLineBreak<true>(s), want) << s.size() << " bytes: " << s;
+    ASSERT_EQ(HasLineBreak<false>(s), want) << s.size() << " bytes: " << s;
+  }
+}
+
 // ---- case folding ----
 
 std::string Lowered(std::string_view s) {

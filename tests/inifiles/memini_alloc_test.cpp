@@ -1,5 +1,5 @@
-// TMemIniFile when memory runs out half-way through building a section's key index. A binary of
-// its own: it replaces the global operator new.
+// TMemIniFile when memory runs out half-way through building a section's key index or writing a
+// value. A binary of its own: it replaces the global operator new.
 #include "IniFiles.h"
 #include "StringList.h"
 
@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 int allocationsLeft = -1;  // the allocation that fails comes after this many; -1: none fails
@@ -54,6 +55,52 @@ TEST(TMemIniFileOutOfMemory, FailedIndexBuildKeepsFirstOccurrences) {
     if (!failed) break;  // the look-up needed fewer allocations than `fail`: every one was tried
   }
   EXPECT_TRUE(failedOnce);
+}
+
+std::string Text(const Inifiles::TMemIniFile& ini) {
+  Classes::TStringList lines;
+  ini.GetStrings(lines);
+  return lines.Text().str();
+}
+
+// One key rewritten with long values, each write made to fail at each of its allocations in turn
+// (those come when the written texts need a new block, or are compacted once most of them are
+// garbage): a failed write leaves the document as it was, and the same write then succeeds.
+TEST(TMemIniFileOutOfMemory, FailedWriteLeavesTheDocumentAsItWas) {
+  Classes::TStringList lines;
+  lines.SetText("[s]\r\nkeep=1\r\nk=0\r\n");
+  Inifiles::TMemIniFile ini("");
+  ini.SetStrings(lines);
+  ini.WriteString("s", "added", "stays");
+  // Written texts beside the one rewritten, more than one block of them.
+  const std::string filler(1000, 'f');
+  std::string others;
+  for (int n = 0; n < 40; ++n) {
+    ini.WriteString("t", "o" + std::to_string(n), filler);
+    others += "o" + std::to_string(n) + "=" + filler + "\r\n";
+  }
+  std::string expected = "[s]\r\nkeep=1\r\nk=0\r\nadded=stays\r\n[t]\r\n" + others;
+  ASSERT_EQ(Text(ini), expected);
+  int failures = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string value = filler + std::to_string(i);
+    for (int fail = 0;; ++fail) {
+      allocationsLeft = fail;
+      bool failed = false;
+      try {
+        ini.WriteString("s", "k", value);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      allocationsLeft = -1;
+      if (!failed) break;
+      ++failures;
+      ASSERT_EQ(Text(ini), expected) << "write " << i << ", allocation " << fail << " failed";
+    }
+    expected = "[s]\r\nkeep=1\r\nk=" + value + "\r\nadded=stays\r\n[t]\r\n" + others;
+    ASSERT_EQ(Text(ini), expected) << "write " << i;
+  }
+  EXPECT_GE(failures, 4);  // the new blocks and the compactions among the 300 writes
 }
 
 }  // namespace

@@ -427,6 +427,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadNameCase{"KeyInNewSection", "T", "a=b"}),
     [](const auto& param) { return std::string(param.param.Name); });
 
+// "[k=v" is a key line, but given a value with ']' it would read back as a section.
+TEST(TMemIniFile, KeyWithABracketThatTheFileHoldsIsRefusedToo) {
+  const std::string before = "[S]\r\n[k=v\r\n";
+  TDocFile file(before);
+  TMemIniFile ini(file.Path().c_str());
+  ASSERT_EQ(ini.ReadString("S", "[k", "").str(), "v");
+  EXPECT_THROW(ini.WriteString("S", "[K", "x]"), Inifiles::EIniFileException);
+  EXPECT_EQ(Written(ini), before);
+  ini.WriteString("S", "k", "plain");
+  EXPECT_EQ(Written(ini), before + "k=plain\r\n");
+}
+
 // ---- whole files ----
 
 class NoOpSave : public testing::TestWithParam<const char*> {};

@@ -33,26 +33,102 @@ void TDocument::KeyNames(std::string_view section, Classes::TStringList& keys) c
   for (std::size_t i : sec.Added) addIfFirst(i);
 }
 
-void TDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
-  std::size_t s = FindSection(section);
-  const bool newSection = s == NoIndex;
-  if (newSection && !IsStorableSection(section))
-    throw EIniFileException("Cannot write section " + Quoted(section) +
-                            ": a section name must not hold ']', CR or LF, nor start or end with a blank");
-  // Also for a key the file already holds: "[a=1" is a key line only while no ']' follows.
-  if (!IsStorableKey(key))
-    throw EIniFileException("Cannot write key " + Quoted(key) + " in section " + Quoted(section) +
-                            ": a key must not hold '=', CR or LF, nor start or end with a blank, nor start "
-                            "with ';', '#' or '['");
-  const std::size_t existing = newSection ? NoIndex : FindKey(s, key);
-  if (newSection) s = AddSection(section);
+// ---- written texts ----
 
-  if (existing != NoIndex) {
-    TLine& line = FLines[existing];
-    if (StoredValueEquals(RawValue(line), value)) return;  // keep the line's bytes
-    SetKeyLine(line, KeyName(line), value);
+void TDocument::TArena::Grow(std::size_t bytes) {
+  FBlockSize = std::min<std::size_t>(std::max<std::size_t>(FBlockSize * 2, 16384), 1 << 20);
+  const std::size_t size = std::max(FBlockSize, bytes);
+  FBlocks.reserve(FBlocks.size() + 1);
+  FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size + 1));  // + the byte never used
+  FNext = FBlocks.back().get();
+  FLeft = size;
+}
+
+[[gnu::always_inline]] inline std::string_view TDocument::TArena::Store(std::string_view a, std::string_view b,
+                                                                        std::string_view c) {
+  const std::size_t length = a.size() + b.size() + c.size();
+  Reserve(length + 2);  // and CR LF
+  char* const text = FNext;
+  char* to = text;  // a local: stores through FNext itself would make it reload FNext after each
+  // Pieces of one byte ('=', '[', ']') without a call.
+  auto put = [&to](std::string_view piece) {
+    if (piece.size() == 1)
+      *to = piece[0];
+    else if (!piece.empty())
+      std::memcpy(to, piece.data(), piece.size());
+    to += piece.size();
+  };
+  put(a);
+  put(b);
+  put(c);
+  to[0] = '\r';
+  to[1] = '\n';
+  FNext = to + 2;
+  FLeft -= length + 2;
+  FStored += length;
+  return std::string_view(text, length);
+}
+
+[[gnu::always_inline]] inline void TDocument::CompactIfWasteful() {
+  // Garbage beyond the live texts, and beyond what a save of a translation file leaves.
+  if (FArena.Stored() - FLiveTextBytes > std::max<std::size_t>(FLiveTextBytes, 1 << 16)) CompactTexts();
+}
+
+[[gnu::always_inline]] inline void TDocument::StoreText(TLine& line, std::uint64_t equals, std::string_view a,
+                                                        std::string_view b, std::string_view c) {
+  const std::size_t length = a.size() + b.size() + c.size();
+  if (length > MaxLineLength) throw EIniFileException("Cannot write a line of more than 1 TB into an INI document");
+  const std::size_t old = line.Owned() ? line.Length() : 0;
+  const std::string_view stored = FArena.Store(a, b, c);
+  FLiveTextBytes += stored.size();
+  FLiveTextBytes -= old;
+  line.MakeOwned(stored, equals);
+}
+
+[[gnu::always_inline]] inline void TDocument::StoreKeyLine(TLine& line, std::string_view key, std::string_view value) {
+  const std::uint64_t equals = key.size() < NoEquals ? key.size() : NoEquals;
+  if (IsPlainValue(value)) {
+    StoreText(line, equals, key, "=", value);
     return;
   }
+  FScratch.clear();
+  AppendEncodedValue(FScratch, value);
+  StoreText(line, equals, key, "=", FScratch);
+}
+
+void TDocument::SetKeyLine(TLine& line, std::string_view key, std::string_view value) {
+  CompactIfWasteful();
+  StoreKeyLine(line, key, value);
+}
+
+[[gnu::always_inline]] inline void TDocument::SetValue(TLine& line, std::size_t keyEnd, std::string_view value) {
+  CompactIfWasteful();  // before the key's view is taken: a rewritten line's key lies in FArena
+  const std::string_view text = LineText(line);
+  std::size_t b = 0;
+  while (IsBlank(text[b])) ++b;
+  StoreKeyLine(line, text.substr(b, keyEnd - b), value);
+}
+
+void TDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
+  std::size_t s = FindSection(section);
+  if (s != NoIndex) {
+    std::size_t keyEnd = 0;
+    const std::size_t existing = FindKey(s, key, &keyEnd);
+    if (existing != NoIndex) {
+      // A key a key line holds has no '=', CR, LF or blank at an end and starts with no ';' or
+      // '#'; but "[a=1" is a key line only while no ']' follows.
+      if (!key.empty() && key.front() == '[') ThrowUnstorableKey(section, key);
+      TLine& line = FLines[existing];
+      if (!StoredValueEquals(ValueOfLine(LineText(line), keyEnd), value))
+        SetValue(line, keyEnd, value);  // else keep the line's bytes
+      return;
+    }
+  } else if (!IsStorableSection(section)) {
+    throw EIniFileException("Cannot write section " + Quoted(section) +
+                            ": a section name must not hold ']', CR or LF, nor start or end with a blank");
+  }
+  if (!IsStorableKey(key)) ThrowUnstorableKey(section, key);
+  if (s == NoIndex) s = AddSection(section);
   TLine line = TLine::Make(0, 0, NoEquals, TKind::Key);
   SetKeyLine(line, key, value);
   FLines.push_back(line);
@@ -60,27 +136,29 @@ void TDocument::Write(std::string_view section, std::string_view key, std::strin
   FSections[s].Added.push_back(FLines.size() - 1);
 }
 
-void TDocument::SetKeyLine(TLine& line, std::string_view key, std::string_view value) {
-  FScratch.clear();
-  FScratch += key;
-  FScratch += '=';
-  AppendEncodedValue(FScratch, value);
-  SetOwnedText(line, FScratch);
+void TDocument::ThrowUnstorableKey(std::string_view section, std::string_view key) {
+  throw EIniFileException("Cannot write key " + Quoted(key) + " in section " + Quoted(section) +
+                          ": a key must not hold '=', CR or LF, nor start or end with a blank, nor start "
+                          "with ';', '#' or '['");
 }
 
 std::string TDocument::Render() const {
   std::size_t size = 0;
   ForEachLine([&](std::string_view text) { size += text.size() + 2; });
-  std::string out;
-  out.reserve(size);
-  // Lines kept as read that follow each other in FBuffer, each ending in CR LF there, are
-  // already the bytes to write: such a run is copied whole (most of a big file that a save
-  // changes in one section).
+  std::string out(size, '\0');
+  char* to = out.data();
+  // Lines that follow each other in FBuffer or in one block of FArena, each ending in CR LF there,
+  // are already the bytes to write: such a run is copied whole (the untouched part of a big file,
+  // or the lines a save rewrote one after another).
   const char* const buffer = FBuffer.data();
   const char* runStart = nullptr;
   const char* runEnd = nullptr;
   auto flush = [&] {
-    if (runStart) out.append(runStart, static_cast<std::size_t>(runEnd - runStart));
+    if (runStart) {
+      const auto n = static_cast<std::size_t>(runEnd - runStart);
+      std::memcpy(to, runStart, n);
+      to += n;
+    }
     runStart = runEnd = nullptr;
   };
   const std::less<const char*> before;
@@ -88,8 +166,9 @@ std::string TDocument::Render() const {
     const char* p = text.data();
     const std::size_t n = text.size();
     const bool inBuffer = !before(p, buffer) && before(p, buffer + FBuffer.size());
-    if (inBuffer && FBuffer.size() - static_cast<std::size_t>(p - buffer) >= n + 2 && p[n] == '\r' &&
-        p[n + 1] == '\n') {
+    // A text not in FBuffer is in FArena, followed by CR LF.
+    if (!inBuffer ||
+        (FBuffer.size() - static_cast<std::size_t>(p - buffer) >= n + 2 && p[n] == '\r' && p[n + 1] == '\n')) {
       if (p != runEnd) {
         flush();
         runStart = p;
@@ -98,9 +177,10 @@ std::string TDocument::Render() const {
       return;
     }
     flush();
-    out.append(p, n);
-    out.push_back('\r');
-    out.push_back('\n');
+    if (n) std::memcpy(to, p, n);
+    to[n] = '\r';
+    to[n + 1] = '\n';
+    to += n + 2;
   });
   flush();
   return out;
@@ -141,55 +221,18 @@ std::size_t TDocument::IndexSection(std::string_view name, std::size_t s) {
                               [&](std::size_t other) { return CaseFoldEqual(FSections[other].Name, name); });
 }
 
-void TDocument::SetOwnedText(TLine& line, std::string_view text) {
-  const std::size_t old = line.Owned() ? FTexts[line.Where].size() : 0;
-  // Garbage beyond the live texts, and beyond what a save of a translation file leaves: compact.
-  if (FArena.Stored() - FLiveTextBytes > std::max<std::size_t>(FLiveTextBytes, 1 << 16)) CompactTexts();
-  if (!line.Owned()) FTexts.emplace_back();  // room first: a failure leaves the line as it was
-  const std::string_view stored = FArena.Store(text);
-  FLiveTextBytes += stored.size();
-  FLiveTextBytes -= old;
-  if (!line.Owned()) {
-    FTexts.back() = stored;
-    line.MakeOwned(FTexts.size() - 1);
-  } else {
-    FTexts[line.Where] = stored;
-  }
-}
-
 void TDocument::CompactTexts() {
   TArena fresh;
-  std::vector<std::string_view> texts;
-  texts.reserve(FTexts.size());
-  for (std::string_view t : FTexts) texts.push_back(fresh.Store(t));
+  fresh.Reserve(FLiveTextBytes + 2 * FLines.size());  // the one allocation: the moves below cannot fail
+  for (TLine& line : FLines)
+    if (line.Owned()) line.MakeOwned(fresh.Store(LineText(line)), line.Equals());
   FArena = std::move(fresh);
-  FTexts = std::move(texts);
-}
-
-std::string_view TDocument::TArena::Store(std::string_view text) {
-  if (text.size() > FLeft) {
-    FBlockSize = std::min<std::size_t>(std::max<std::size_t>(FBlockSize * 2, 16384), 1 << 20);
-    const std::size_t size = std::max(FBlockSize, text.size());
-    FBlocks.reserve(FBlocks.size() + 1);
-    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-    FNext = FBlocks.back().get();
-    FLeft = size;
-  }
-  if (!text.empty()) std::memcpy(FNext, text.data(), text.size());
-  const std::string_view stored(FNext, text.size());
-  FNext += text.size();
-  FLeft -= text.size();
-  FStored += text.size();
-  return stored;
 }
 
 std::size_t TDocument::AddSection(std::string_view name) {
   TLine header = TLine::Make(0, 0, NoEquals, TKind::Section);
-  FScratch.clear();
-  FScratch += '[';
-  FScratch += name;
-  FScratch += ']';
-  SetOwnedText(header, FScratch);
+  CompactIfWasteful();
+  StoreText(header, NoEquals, "[", name, "]");
   FLines.push_back(header);
   const std::size_t index = FLines.size() - 1;
   FSections.push_back(

@@ -27,6 +27,9 @@ class TDocument {
  public:
   // The document of the bytes `text`. Throws EIniFileException for a line of 1 TB or more.
   explicit TDocument(std::string text);
+  // Its lines point into its own buffers.
+  TDocument(const TDocument&) = delete;
+  TDocument& operator=(const TDocument&) = delete;
 
   // The stored value of `key` in `section` (see FindKey), or nothing.
   std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const {
@@ -73,12 +76,11 @@ class TDocument {
   static constexpr std::uint64_t MaxLineLength = (1ull << 40) - 1;
   static constexpr std::uint64_t NoEquals = (1ull << 21) - 1;
 
-  // One line of the document, without its line end: its text lies in FBuffer at Where, or is
-  // FTexts[Where] once it was (re)written. Sixteen bytes, as a big file has many lines; the key and
-  // the value of a key line are found again in its text when asked for.
-  // Bits holds, from the lowest: the length of a line in FBuffer (40 bits); for a key line in
-  // FBuffer, where its first '=' is, when below NoEquals (21), so that its key needs no search;
-  // Owned (1); the TKind (2).
+  // One line of the document, without its line end: its text lies in FBuffer at offset Where, or,
+  // once it was (re)written, in FArena at address Where. Sixteen bytes, as a big file has many
+  // lines; the key and the value of a key line are found again in its text when asked for.
+  // Bits holds, from the lowest: the length of its text (40 bits); for a key line, where its first
+  // '=' is, when below NoEquals (21), so that its key needs no search; Owned (1); the TKind (2).
   struct TLine {
     std::size_t Where = 0;
     std::uint64_t Bits = NoEquals << 40;
@@ -89,9 +91,11 @@ class TDocument {
     std::size_t Length() const noexcept { return static_cast<std::size_t>(Bits & MaxLineLength); }
     std::uint64_t Equals() const noexcept { return Bits >> 40 & NoEquals; }
     bool Owned() const noexcept { return (Bits >> 61 & 1) != 0; }
-    void MakeOwned(std::size_t text) noexcept {
-      Where = text;
-      Bits = (Bits & (3ull << 62)) | NoEquals << 40 | 1ull << 61;
+    const char* OwnedText() const noexcept { return reinterpret_cast<const char*>(Where); }
+    void MakeOwned(std::string_view text, std::uint64_t equals) noexcept {
+      static_assert(sizeof(std::uintptr_t) <= sizeof(std::size_t));
+      Where = reinterpret_cast<std::uintptr_t>(text.data());
+      Bits = (Bits & (3ull << 62)) | text.size() | equals << 40 | 1ull << 61;
     }
   };
   static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Bits >> 62); }
@@ -122,11 +126,10 @@ class TDocument {
   };
 
   std::string_view LineText(const TLine& line) const {
-    if (line.Owned()) return FTexts[line.Where];
-    return std::string_view(FBuffer.data() + line.Where, line.Length());
+    return std::string_view(line.Owned() ? line.OwnedText() : FBuffer.data() + line.Where, line.Length());
   }
   static std::size_t EqualsOf(const TLine& line) noexcept {
-    return line.Equals() == NoEquals ? NoIndex : static_cast<std::size_t>(line.Equals());  // owned lines hold NoEquals
+    return line.Equals() == NoEquals ? NoIndex : static_cast<std::size_t>(line.Equals());
   }
   std::string_view KeyName(const TLine& line) const { return KeyOfLine(LineText(line), EqualsOf(line)); }
   std::string_view RawValue(const TLine& line) const {
@@ -208,10 +211,19 @@ class TDocument {
   // Indexes section `s` under `name` unless a section of that name is there; returns the one there now.
   std::size_t IndexSection(std::string_view name, std::size_t s);
 
-  // Makes a copy of `text`, which must not lie in FArena, the text of `line`.
-  void SetOwnedText(TLine& line, std::string_view text);
-  // `line` rewritten as key `key` (as spelt) with `value`.
+  // Compacts FArena once most of it is garbage. Only here do texts in it move, so a view of one
+  // taken after this call stays valid until the next.
+  void CompactIfWasteful();
+  // Makes a, b and c, one after another, the text of `line` (a copy in FArena); `equals` as in TLine.
+  void StoreText(TLine& line, std::uint64_t equals, std::string_view a, std::string_view b = {},
+                 std::string_view c = {});
+  // `line` made key line `key` (as spelt) with `value`; `key` must not lie in FArena.
   void SetKeyLine(TLine& line, std::string_view key, std::string_view value);
+  // Key line `line`, whose key ends at `keyEnd` in its text, given `value`; its key stays as spelt.
+  void SetValue(TLine& line, std::size_t keyEnd, std::string_view value);
+  // StoreText of the key line `key`=`value`.
+  void StoreKeyLine(TLine& line, std::string_view key, std::string_view value);
+  [[noreturn]] static void ThrowUnstorableKey(std::string_view section, std::string_view key);
   std::size_t AddSection(std::string_view name);
   void Parse();
 
@@ -226,12 +238,23 @@ class TDocument {
   // The texts of lines written in memory, one after another in blocks that never move: a save
   // writes a thousand lines, and one allocation for each was most of its time. A rewritten line
   // leaves its old text behind, so the arena is compacted once most of it is such garbage.
+  // Every text is followed by CR LF in its block, so lines written one after another are the bytes
+  // of the file already (Render copies such runs whole); a block ends in a byte never used, so
+  // that a run never reaches from one block into the next.
   class TArena {
    public:
-    std::string_view Store(std::string_view text);
+    // a, b and c as one text, followed by CR LF.
+    std::string_view Store(std::string_view a, std::string_view b = {}, std::string_view c = {});
+    // Room for texts of `bytes` bytes with their CR LFs in the current block: until it is used up,
+    // Store allocates nothing.
+    void Reserve(std::size_t bytes) {
+      if (bytes > FLeft) Grow(bytes);
+    }
     std::size_t Stored() const noexcept { return FStored; }
 
    private:
+    void Grow(std::size_t bytes);
+
     std::vector<std::unique_ptr<char[]>> FBlocks;
     char* FNext = nullptr;
     std::size_t FLeft = 0, FBlockSize = 0, FStored = 0;
@@ -239,10 +262,9 @@ class TDocument {
   void CompactTexts();
 
   TArena FArena;
-  std::vector<std::string_view> FTexts;  // texts of lines written in memory, in FArena
-  std::size_t FLiveTextBytes = 0;        // of FTexts
-  std::string FScratch;                  // a line being built
-  std::deque<std::string> FNames;        // sections that writing added; a deque keeps them in place
+  std::size_t FLiveTextBytes = 0;  // of the lines' texts in FArena
+  std::string FScratch;            // a quoted value being built
+  std::deque<std::string> FNames;  // sections that writing added; a deque keeps them in place
 };
 
 }  // namespace Inifiles::Detail

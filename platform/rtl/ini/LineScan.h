@@ -147,4 +147,28 @@ template <bool Vector = UseVectorScan>
   return std::string_view::npos;
 }
 
+// Does `text` hold a CR or an LF? Values and names are short: sixteen bytes at a time, the last
+// sixteen overlapping the ones before.
+template <bool Vector = UseVectorScan>
+[[gnu::always_inline]] inline bool HasLineBreak(std::string_view text) noexcept {
+  std::size_t i = 0;
+#if LUMARO_INI_HAS_SSE2
+  if constexpr (Vector) {
+    if (text.size() >= 16) {
+      const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+      auto any = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))) != 0;
+      };
+      for (; i + 16 < text.size(); i += 16)
+        if (any(i)) return true;
+      return any(text.size() - 16);
+    }
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (text[i] == '\r' || text[i] == '\n') return true;
+  return false;
+}
+
 }  // namespace Inifiles::Detail

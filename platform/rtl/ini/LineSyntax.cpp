@@ -28,12 +28,6 @@ bool StoredValueEquals(std::string_view stored, std::string_view value) {
   return IsQuoted(stored) ? DecodeStoredValue(stored) == value : stored == value;
 }
 
-namespace {
-bool IsPlainValue(std::string_view v) noexcept {
-  return !HasLineBreak(v) && (v.empty() || (!IsBlank(v.front()) && !IsBlank(v.back()))) && !IsQuoted(v);
-}
-}  // namespace
-
 void AppendEncodedValue(std::string& out, std::string_view value) {
   if (IsPlainValue(value)) {
     out += value;

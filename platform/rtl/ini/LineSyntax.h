@@ -20,11 +20,6 @@ inline std::string_view TrimBlanks(std::string_view s) noexcept {
   return s.substr(b, e - b);
 }
 
-// Two searches for one byte each: find_first_of would search its set once per byte of `s`.
-inline bool HasLineBreak(std::string_view s) noexcept {
-  return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
-}
-
 // The key of a key line (a line of a section holding '='): the text before its first '=',
 // without surrounding blanks. `equals`, when known, is the position of that '='.
 [[gnu::always_inline]] inline std::string_view KeyOfLine(std::string_view text, std::size_t equals = NoIndex) noexcept {
@@ -53,6 +48,11 @@ std::string DecodeStoredValue(std::string_view stored);
 
 // Does the stored value `stored` stand for `value`?
 bool StoredValueEquals(std::string_view stored, std::string_view value);
+
+// Does `value` read back as itself when stored as it is (no quotes, no escapes)?
+inline bool IsPlainValue(std::string_view v) noexcept {
+  return (v.empty() || (!IsBlank(v.front()) && !IsBlank(v.back()))) && !IsQuoted(v) && !HasLineBreak(v);
+}
 
 // Appends `value` as a key line stores it: as it is when it reads back so, else quoted with its
 // backslashes, CRs and LFs escaped.
