@@ -24,6 +24,8 @@ TMetaClass::TMetaClass(const char* className, const TMetaClass* parent, TCreate 
     : FClassName(className), FParent(parent), FCreate(create), FIndex(std::make_unique<TIndex>()) {
   if (parent) FProperties.assign(parent->FProperties.begin(), parent->FProperties.end());
   for (const TPropInfo& p : ownProperties) FProperties.push_back(&p);
+  FNames.reserve(FProperties.size());
+  for (const TPropInfo* p : FProperties) FNames.emplace_back(p->Name);
   FIndex->ByName.reserve(FProperties.size());
   for (const TPropInfo* p : FProperties) FIndex->ByName.emplace(p->Name, p);
 }

@@ -109,6 +109,8 @@ class TMetaClass {
 
   // All published properties in published order: the ancestors' first.
   std::span<const TPropInfo* const> Properties() const noexcept { return FProperties; }
+  // Their names, in the same order, measured once.
+  std::span<const std::string_view> PropertyNames() const noexcept { return FNames; }
   // nullptr when the class publishes no property of that name.
   const TPropInfo* FindProperty(std::string_view name) const noexcept;
   // Do no two properties share a name ignoring case? Then the property of a name is the one
@@ -121,6 +123,7 @@ class TMetaClass {
   const TMetaClass* FParent;
   TCreate FCreate;
   std::vector<const TPropInfo*> FProperties;
+  std::vector<std::string_view> FNames;
   std::unique_ptr<TIndex> FIndex;
 };
 

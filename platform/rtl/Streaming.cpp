@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -215,6 +214,15 @@ class TFormLexer {
   explicit TFormLexer(std::string_view text) : FText(text) {}
 
   [[noreturn]] void Fail(TPos pos, std::string_view message) const { FailAt(LineColumnAt(FText, pos.Offset), message); }
+
+  // Steps over the blanks and line ends there and over `c` after them, if `c` comes next, as
+  // Next would read it: a symbol token. Otherwise stops after the blanks.
+  bool SkipSymbol(char c) noexcept {
+    SkipBlanks();
+    if (AtEnd() || Peek() != c) return false;
+    Advance();
+    return true;
+  }
   std::size_t LineOf(TPos pos) const noexcept { return LineColumnAt(FText, pos.Offset).Line; }
 
   TToken Next() {
@@ -424,22 +432,26 @@ class TFormReader {
     TComponent* Component;
     TPos Begun;
     bool HasChildren;
+    const TMetaClass* Meta;        // the component's class, asked once
+    bool NamesUnique;              // Meta->PropertyNamesUnique()
     std::size_t NextProperty = 0;  // where in Properties() the next property is looked for first
   };
 
-  // The property `name` of `meta`. A stored form holds its properties in published order, less
-  // those left at their defaults, so the few after the last one found are tried (spelt exactly)
-  // before the index, whose caseless hash costs more than the rest of reading a property.
-  const TPropInfo* FindProperty(const TMetaClass& meta, std::string_view name) {
+  // The property `name` of the object being read. A stored form holds its properties in
+  // published order, less those left at their defaults, so the few after the last one found are
+  // tried (spelt exactly) before the index, whose caseless hash costs more than the rest of
+  // reading a property.
+  const TPropInfo* FindProperty(std::string_view name) {
     constexpr std::size_t Window = 8;
-    std::size_t& next = FStack.back().NextProperty;
-    const std::span<const TPropInfo* const> props = meta.Properties();
-    if (meta.PropertyNamesUnique()) {
-      for (std::size_t i = next; i < props.size() && i < next + Window; ++i) {
-        const char* candidate = props[i]->Name;  // compared without measuring it first
-        if (std::strncmp(candidate, name.data(), name.size()) == 0 && candidate[name.size()] == '\0') {
+    TFrame& top = FStack.back();
+    const TMetaClass& meta = *top.Meta;
+    if (top.NamesUnique) {
+      const std::span<const std::string_view> names = meta.PropertyNames();
+      std::size_t& next = top.NextProperty;
+      for (std::size_t i = next; i < names.size() && i < next + Window; ++i) {
+        if (names[i] == name) {
           next = i + 1;
-          return props[i];
+          return meta.Properties()[i];
         }
       }
     }
@@ -498,7 +510,8 @@ class TFormReader {
     comp->SetState(csLoading, true);
     comp->SetState(csReading, true);
     FRead.push_back(comp);
-    FStack.push_back({comp, keyword.Pos, false, 0});
+    const TMetaClass& made = comp->ClassType();
+    FStack.push_back({comp, keyword.Pos, false, &made, made.PropertyNamesUnique(), 0});
 
     if (name.Kind == TTokenKind::Ident) {
       try {
@@ -512,17 +525,19 @@ class TFormReader {
   }
 
   void ReadProperty(const TToken& name) {
-    const TToken eq = Next();
-    if (!IsSymbol(eq, '=')) Fail(eq.Pos, "expected '=' after " + QuotedToken(name.Text) + ", found " + Describe(eq));
+    if (FPending || !FLexer.SkipSymbol('=')) {  // what is there instead makes the message
+      const TToken eq = Next();
+      if (!IsSymbol(eq, '=')) Fail(eq.Pos, "expected '=' after " + QuotedToken(name.Text) + ", found " + Describe(eq));
+    }
     TToken value = Next();
     if ((value.Kind != TTokenKind::String && value.Kind != TTokenKind::Integer && value.Kind != TTokenKind::Ident) ||
         IsReserved(value))
       Fail(value.Pos, "expected a value for " + QuotedToken(name.Text) + ", found " + Describe(value));
 
     TComponent& comp = *FStack.back().Component;
-    const TMetaClass& meta = comp.ClassType();
-    const TPropInfo* prop = FindProperty(meta, name.Text);
-    if (!prop) Fail(name.Pos, std::string(meta.ClassName()) + " has no property " + QuotedToken(name.Text));
+    const TPropInfo* prop = FindProperty(name.Text);
+    if (!prop)
+      Fail(name.Pos, std::string(FStack.back().Meta->ClassName()) + " has no property " + QuotedToken(name.Text));
     // Only a failure needs the words, so they are built only then.
     auto where = [&] { return std::string(prop->Name) + " of " + ObjectTitle(comp); };
 
