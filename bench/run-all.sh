@@ -78,14 +78,18 @@ run_gbench exchange-inprocess "$build/bench/lumaro_exchange_bench"
 # The write path's goal is about the save's own work. On a disk file system, renaming a new file over
 # an old one makes the kernel write the new data out at the rename (ext4's auto_da_alloc), which no
 # change of ours can remove; so the same load and save of de.ini run once more on a memory file
-# system, where that floor is small, and the goal compares those two.
+# system, where that floor is small, and the goal compares those two. A shared machine has slow spells
+# of a second or so, long enough to cover all five repetitions of one of the two; fifteen shorter
+# ones, interleaved, make it unlikely that no repetition of either runs outside such a spell.
 memfs=""
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
   memfs=$(mktemp -d /dev/shm/lumaro-bench.XXXXXX)
   trap 'rm -rf "$memfs"; [ -n "$keep" ] || rm -rf "$work"' EXIT
   cp -r "$files/." "$memfs/"
   echo "run-all: lumaro on tmpfs (load and save of de.ini)" >&2
-  LUMARO_BENCH_DIR=$memfs TMPDIR=$memfs "$build/bench/lumaro_bench" "${gbench[@]}" \
+  memfs_gbench=("${gbench[@]}")
+  [ $quick = 1 ] || memfs_gbench=(--benchmark_min_time=0.1 --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true)
+  LUMARO_BENCH_DIR=$memfs TMPDIR=$memfs "$build/bench/lumaro_bench" "${memfs_gbench[@]}" \
     --benchmark_filter='^Lumaro/(LoadFromFile/de|SaveToFile/de/nofsync)$|^Floor/ReplaceFile/de$' \
     --benchmark_format=json >"$results/memfs.json"
 else
