@@ -101,12 +101,9 @@ void TDocument::SetKeyLine(TLine& line, std::string_view key, std::string_view v
   StoreKeyLine(line, key, value);
 }
 
-[[gnu::always_inline]] inline void TDocument::SetValue(TLine& line, std::size_t keyEnd, std::string_view value) {
+[[gnu::always_inline]] inline void TDocument::SetValue(TLine& line, std::string_view value) {
   CompactIfWasteful();  // before the key's view is taken: a rewritten line's key lies in FArena
-  const std::string_view text = LineText(line);
-  std::size_t b = 0;
-  while (IsBlank(text[b])) ++b;
-  StoreKeyLine(line, text.substr(b, keyEnd - b), value);
+  StoreKeyLine(line, KeyName(line), value);
 }
 
 void TDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
@@ -120,7 +117,7 @@ void TDocument::Write(std::string_view section, std::string_view key, std::strin
       if (!key.empty() && key.front() == '[') ThrowUnstorableKey(section, key);
       TLine& line = FLines[existing];
       if (!StoredValueEquals(ValueOfLine(LineText(line), keyEnd), value))
-        SetValue(line, keyEnd, value);  // else keep the line's bytes
+        SetValue(line, value);  // else keep the line's bytes
       return;
     }
   } else if (!IsStorableSection(section)) {

@@ -132,11 +132,6 @@ class TDocument {
     return line.Equals() == NoEquals ? NoIndex : static_cast<std::size_t>(line.Equals());
   }
   std::string_view KeyName(const TLine& line) const { return KeyOfLine(LineText(line), EqualsOf(line)); }
-  std::string_view RawValue(const TLine& line) const {
-    const std::string_view text = LineText(line);
-    const std::string_view key = KeyOfLine(text, EqualsOf(line));
-    return ValueOfLine(text, static_cast<std::size_t>(key.data() + key.size() - text.data()));
-  }
   // Does key line `line` hold `key`? `keyEnd`, when given, receives where its key ends in its text.
   [[gnu::always_inline]] bool KeyMatches(std::size_t line, std::string_view key, std::size_t* keyEnd = nullptr) const {
     const TLine& l = FLines[line];
@@ -219,8 +214,8 @@ class TDocument {
                  std::string_view c = {});
   // `line` made key line `key` (as spelt) with `value`; `key` must not lie in FArena.
   void SetKeyLine(TLine& line, std::string_view key, std::string_view value);
-  // Key line `line`, whose key ends at `keyEnd` in its text, given `value`; its key stays as spelt.
-  void SetValue(TLine& line, std::size_t keyEnd, std::string_view value);
+  // Key line `line` given `value`; its key stays as spelt.
+  void SetValue(TLine& line, std::string_view value);
   // StoreText of the key line `key`=`value`.
   void StoreKeyLine(TLine& line, std::string_view key, std::string_view value);
   [[noreturn]] static void ThrowUnstorableKey(std::string_view section, std::string_view key);
