@@ -33,13 +33,14 @@ constexpr bool IsIdentStart(char c) noexcept { return (c >= 'A' && c <= 'Z') || 
 constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // Byte classes the reader's inner loops test a byte at a time: one load instead of a chain of compares.
-enum : unsigned char { IdentByte = 1, QuotedStopByte = 2 };
+enum : unsigned char { IdentByte = 1, QuotedStopByte = 2, SpaceByte = 4 };
 constexpr std::array<unsigned char, 256> ByteClasses = [] {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) {
     const char ch = static_cast<char>(c);
     if (IsIdentStart(ch) || IsDigit(ch)) table[static_cast<std::size_t>(c)] |= IdentByte;
     if (ch == '\'' || ch == '\n' || ch == '\r') table[static_cast<std::size_t>(c)] |= QuotedStopByte;
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') table[static_cast<std::size_t>(c)] |= SpaceByte;
   }
   return table;
 }();
@@ -259,14 +260,11 @@ class TFormLexer {
 
   void Advance() noexcept { ++FAt; }
 
+  // Blanks and line ends alike: a line end separates tokens as a blank does.
   void SkipBlanks() noexcept {
-    for (;;) {
-      std::size_t run = FAt;
-      while (run < FText.size() && (FText[run] == ' ' || FText[run] == '\t')) ++run;
-      FAt = run;
-      if (AtEnd() || (Peek() != '\r' && Peek() != '\n')) return;
-      Advance();
-    }
+    std::size_t run = FAt;
+    while (run < FText.size() && HasClass(FText[run], SpaceByte)) ++run;
+    FAt = run;
   }
 
   void ReadInteger(TToken& t) {
