@@ -11,7 +11,9 @@ packages=(
   ninja-build
   pkg-config
   libcli11-dev
+  libedit-dev
   libgettextpo-dev
+  libutf8proc-dev
   libxml2-dev
   # clang preset and fuzzers
   clang-14

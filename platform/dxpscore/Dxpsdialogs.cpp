@@ -80,20 +80,20 @@ constexpr std::size_t MessageLines = 8;
 // Nothing on screen shows more than this; the rest of a huge text is not even looked at.
 constexpr std::size_t LongestShown = MessageLines * InnerWidth;
 
-// Cuts `text` to `width` columns, ending in the clip mark when anything was cut.
-std::string Clip(std::string text, std::size_t width) {
-  if (text.size() <= width) return text;
-  const std::size_t keep = width > ClipMark.size() ? width - ClipMark.size() : 0;
-  text.resize(keep);
-  return text + std::string(ClipMark.substr(0, width - keep));
-}
+class TByteColumns final : public TColumns {
+ public:
+  std::size_t Width(std::string_view text) const override { return text.size(); }
+  std::size_t Fit(std::string_view text, std::size_t columns) const override { return std::min(text.size(), columns); }
+};
 
 // The text on screen; line breaks kept as '\n' for message boxes, else shown as blanks.
-std::string Shown(const System::TResStringRec* rec, bool keepBreaks) {
+std::string Shown(const System::TResStringRec* rec, bool keepBreaks, const TColumns& columns) {
   const AnsiString raw = Dxpsres::ShownText(rec);
   std::string_view view = raw.str();
-  // Cut well past what a message box wraps to, so that a cut text still overflows its box.
-  view = view.substr(0, std::min(view.size(), 2 * LongestShown));
+  // Cut well past what a message box wraps to, so that a cut text still overflows its box: first
+  // by bytes, to look at no more of a huge text than needed, then between characters.
+  view = view.substr(0, std::min(view.size(), 16 * LongestShown));
+  view = view.substr(0, columns.Fit(view, 2 * LongestShown));
   std::string text = StripAccelerator(view).str();
   std::string out;
   out.reserve(text.size());
@@ -105,31 +105,9 @@ std::string Shown(const System::TResStringRec* rec, bool keepBreaks) {
   return out;
 }
 
-// A message box's text, broken at blanks into lines of `width` columns.
-std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t breakAt = std::min(text.find('\n', start), text.size());
-    std::string_view paragraph = std::string_view(text).substr(start, breakAt - start);
-    do {
-      std::size_t cut = paragraph.size();
-      if (cut > width) {
-        const std::size_t blank = paragraph.substr(0, width + 1).rfind(' ');
-        cut = blank == std::string_view::npos || blank == 0 ? width : blank;
-      }
-      lines.emplace_back(paragraph.substr(0, cut));
-      paragraph.remove_prefix(cut);
-      while (!paragraph.empty() && paragraph.front() == ' ') paragraph.remove_prefix(1);
-    } while (!paragraph.empty());
-    start = breakAt + 1;
-  }
-  return lines;
-}
-
 class TTextWindow {
  public:
-  explicit TTextWindow(const TDialogView& view) : FView(view) {
+  TTextWindow(const TDialogView& view, const TColumns& columns) : FView(view), FCols(columns) {
     for (const TControl& c : view.Controls) FColumns += c.Kind == TControlKind::Column ? 1u : 0u;
     if (view.Kind == TWindowKind::Table && FColumns == 0) FColumns = 4;
   }
@@ -137,16 +115,55 @@ class TTextWindow {
   AnsiString Render() {
     for (const TControl& c : FView.Controls) Add(c);
     EndRow();
-    std::size_t width = FCaption.empty() ? 0 : FCaption.size() + 2;
-    for (const std::string& l : FLines) width = std::max(width, l.size());
+    const std::size_t caption = FCols.Width(FCaption);
+    std::size_t width = FCaption.empty() ? 0 : caption + 2;
+    for (const std::string& l : FLines) width = std::max(width, FCols.Width(l));
     std::string out = FCaption.empty() ? "+" + std::string(width + 2, '-') + "+\n"
-                                       : "+- " + FCaption + " " + std::string(width - FCaption.size() - 1, '-') + "+\n";
-    for (const std::string& l : FLines) out += "| " + l + std::string(width - l.size(), ' ') + " |\n";
+                                       : "+- " + FCaption + " " + std::string(width - caption - 1, '-') + "+\n";
+    for (const std::string& l : FLines) out += "| " + Pad(l, width) + " |\n";
     out += "+" + std::string(width + 2, '-') + "+\n";
     return out;
   }
 
  private:
+  // Cuts `text` to `width` columns, ending in the clip mark when anything was cut.
+  std::string Clip(std::string text, std::size_t width) const {
+    if (FCols.Width(text) <= width) return text;
+    const std::size_t keep = width > ClipMark.size() ? width - ClipMark.size() : 0;
+    text.resize(FCols.Fit(text, keep));
+    return text + std::string(ClipMark.substr(0, width - keep));
+  }
+
+  // `s` with blanks after it up to `width` columns.
+  std::string Pad(std::string s, std::size_t width) const {
+    const std::size_t used = FCols.Width(s);
+    if (used < width) s.append(width - used, ' ');
+    return s;
+  }
+
+  // A message box's text, broken at blanks into lines of `width` columns.
+  std::vector<std::string> Wrap(const std::string& text, std::size_t width) const {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t breakAt = std::min(text.find('\n', start), text.size());
+      std::string_view paragraph = std::string_view(text).substr(start, breakAt - start);
+      do {
+        std::size_t cut = FCols.Fit(paragraph, width);
+        if (cut < paragraph.size()) {
+          const std::size_t blank = paragraph.substr(0, cut + 1).rfind(' ');
+          if (blank != std::string_view::npos && blank != 0) cut = blank;
+          if (cut == 0) cut = paragraph.size();  // nothing fits at all: never loop
+        }
+        lines.emplace_back(paragraph.substr(0, cut));
+        paragraph.remove_prefix(cut);
+        while (!paragraph.empty() && paragraph.front() == ' ') paragraph.remove_prefix(1);
+      } while (!paragraph.empty());
+      start = breakAt + 1;
+    }
+    return lines;
+  }
+
   void Line(std::string text) { FLines.push_back(Clip(std::move(text), InnerWidth)); }
 
   void EndRow() {
@@ -155,27 +172,28 @@ class TTextWindow {
       FLines.push_back(FRow);
     }
     FRow.clear();
+    FRowWidth = 0;
     FRowKind.reset();
     FInRow = 0;
   }
 
   void Cell(TControlKind kind, const std::string& cell, std::size_t perRow) {
+    const std::size_t width = FCols.Width(cell);
     if (FRowKind && (*FRowKind != kind || FInRow == perRow)) EndRow();
-    if (FRowKind && FRow.size() + 1 + cell.size() > InnerWidth) EndRow();
-    if (!FRow.empty()) FRow += ' ';
+    if (FRowKind && FRowWidth + 1 + width > InnerWidth) EndRow();
+    if (!FRow.empty()) {
+      FRow += ' ';
+      ++FRowWidth;
+    }
     FRow += cell;
+    FRowWidth += width;
     FRowKind = kind;
     ++FInRow;
   }
 
-  static std::string Pad(std::string s, std::size_t width) {
-    s.resize(std::max(s.size(), width), ' ');
-    return s;
-  }
-
   void Add(const TControl& c) {
     const bool message = c.Kind == TControlKind::Message;
-    const std::string text = Shown(c.Text, message);
+    const std::string text = Shown(c.Text, message, FCols);
     if (IsInline(c.Kind)) {
       switch (c.Kind) {
         case TControlKind::Button:
@@ -214,7 +232,7 @@ class TTextWindow {
         break;
       case TControlKind::Group: {
         const std::string head = "-- " + Clip(text, InnerWidth - 4) + " ";
-        Line(head + std::string(InnerWidth - head.size(), '-'));
+        Line(head + std::string(InnerWidth - FCols.Width(head), '-'));
         break;
       }
       case TControlKind::Property:
@@ -234,7 +252,7 @@ class TTextWindow {
         if (lines.size() > MessageLines) {
           lines.resize(MessageLines);
           std::string& last = lines.back();
-          last.resize(std::min(last.size(), InnerWidth - 4 - ClipMark.size()));
+          last.resize(FCols.Fit(last, InnerWidth - 4 - ClipMark.size()));
           last += ClipMark;
         }
         for (std::size_t i = 0; i < lines.size(); ++i) Line((i ? "    " : "(!) ") + lines[i]);
@@ -244,10 +262,12 @@ class TTextWindow {
   }
 
   const TDialogView& FView;
+  const TColumns& FCols;
   std::size_t FColumns = 0;
   std::string FCaption;
   std::vector<std::string> FLines;
   std::string FRow;
+  std::size_t FRowWidth = 0;
   std::optional<TControlKind> FRowKind;
   std::size_t FInRow = 0;
 };
@@ -268,7 +288,14 @@ bool IsInline(TControlKind kind) noexcept {
   }
 }
 
-System::AnsiString TDialogView::Render() const { return TTextWindow(*this).Render(); }
+const TColumns& ByteColumns() noexcept {
+  static const TByteColumns columns;
+  return columns;
+}
+
+System::AnsiString TDialogView::Render() const { return Render(ByteColumns()); }
+
+System::AnsiString TDialogView::Render(const TColumns& columns) const { return TTextWindow(*this, columns).Render(); }
 
 std::span<const TDialogView> Dialogs() noexcept { return Views; }
 

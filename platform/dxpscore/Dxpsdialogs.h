@@ -39,15 +39,46 @@ struct TControl {
   int Width;  // pixels; 0 where the control sizes itself to its text
 };
 
+// How the text drawing measures the host's texts: in terminal columns, character by character in
+// the host's code page, and never cut inside a character.
+class TColumns {
+ public:
+  virtual ~TColumns() = default;
+  // The columns `text` takes.
+  virtual std::size_t Width(std::string_view text) const = 0;
+  // The length in bytes of the longest start of `text` that takes at most `columns` columns,
+  // ending between two characters.
+  virtual std::size_t Fit(std::string_view text, std::size_t columns) const = 0;
+};
+
+// One byte, one column: an 8-bit code page whose every character is one column wide.
+const TColumns& ByteColumns() noexcept;
+
+// A TColumns over any measure with Columns(text) and FitColumns(text, columns).
+template <class TMeasure>
+class TColumnsOf final : public TColumns {
+ public:
+  explicit TColumnsOf(const TMeasure& measure) noexcept : FMeasure(measure) {}
+  std::size_t Width(std::string_view text) const override { return FMeasure.Columns(text); }
+  std::size_t Fit(std::string_view text, std::size_t columns) const override {
+    return FMeasure.FitColumns(text, columns);
+  }
+
+ private:
+  const TMeasure& FMeasure;
+};
+
 struct TDialogView {
   const char* Name;  // "print", "pagesetup", "zoom", "menu", ...
   TWindowKind Kind;
   int Width;  // pixels
   std::span<const TControl> Controls;
 
-  // The window as text, at most MaxColumns wide: a text too long for its place is cut and ends
-  // in ClipMark, so a long text never passes for a short one.
+  // The window as text in the host's code page, at most MaxColumns columns wide as `columns`
+  // measures them: a text too long for its place is cut and ends in ClipMark, so a long text
+  // never passes for a short one. Without `columns`, ByteColumns().
   System::AnsiString Render() const;
+  System::AnsiString Render(const TColumns& columns) const;
 };
 
 inline constexpr std::size_t MaxColumns = 80;

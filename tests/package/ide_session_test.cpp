@@ -1,6 +1,7 @@
 // lumaro-ide driven by a script on standard input, as a person would type it: the transcript must
 // hold the key lines of tests/data/ide/<session>.expected in that order.
 #include "ScratchDir.h"
+#include "TerminalFrames.h"
 #include "ValidUtf8.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,58 @@ dialog zoom
   EXPECT_NE(ini.find("sdxBtnOK=OK\r\n"), std::string::npos) << "the refused text changed nothing";
   ExpectPrefixedLines(run.Err);
 }
+
+// Every dialog the host draws is a closed frame of at most 80 columns, with translations in the
+// host code pages and in UTF-8.
+struct TWidthCase {
+  const char* File;  // tests/data/widths
+  const char* CodePage;
+  const char* Shown;  // a line of the print dialog, in the terminal's UTF-8
+};
+
+void PrintTo(const TWidthCase& c, std::ostream* os) { *os << c.File; }
+
+class IdeWidthTest : public IdeSessionTest, public ::testing::WithParamInterface<TWidthCase> {};
+
+TEST_P(IdeWidthTest, EveryDialogIsAClosedFrameOfAtMost80Columns) {
+  const TRun list = RunIde(Work, "", "dialog\n");
+  std::string script = "load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 0\n" +
+                       (fs::path(LUMARO_TEST_DATA) / "widths" / GetParam().File).string() + "\nset Connected True\n";
+  int dialogs = 0;
+  for (const std::string& line : Lines(list.Out))
+    if (line.starts_with("dialog ")) {
+      script += line + "\n";
+      ++dialogs;
+    }
+  EXPECT_GE(dialogs, 70) << Dump(list);
+  const TRun run = RunIde(Work, std::string("--codepage ") + GetParam().CodePage, script);
+  EXPECT_EQ(run.Status, 0) << Dump(run);
+  int frames = 0;
+  for (const std::string& p : LumaroTest::FrameProblems(run.Out, 80, frames)) ADD_FAILURE() << p;
+  EXPECT_EQ(frames, dialogs);
+  EXPECT_NE(run.Out.find(GetParam().Shown), std::string::npos) << Dump(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, IdeWidthTest,
+                         ::testing::Values(TWidthCase{"fr.1252.ini", "windows-1252",
+                                                      "| [ ] \xC3\x89"
+                                                      "crire dans un fichier "},
+                                           TWidthCase{"fr.utf8.ini", "UTF-8",
+                                                      "| [ ] \xC3\x89"
+                                                      "crire dans un fichier "},
+                                           TWidthCase{"ja.932.ini", "CP932", "[ 印刷スタイルの定義と管>> ]"},
+                                           TWidthCase{"ja.utf8.ini", "UTF-8", "[ 印刷スタイルの定義と管>> ]"},
+                                           TWidthCase{"marks.utf8.ini", "UTF-8",
+                                                      "| [ ] E\xCC\x81"
+                                                      "crire dans un fichier "},
+                                           TWidthCase{"marks.1258.ini", "CP1258",
+                                                      "| [ ] \xC3\x89"
+                                                      "crire dans un fichier "}),
+                         [](const auto& param) {
+                           std::string name = param.param.File;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 // Exit statuses as lumaro-ps3 gives them: 0 all done, 1 a command failed, 2 wrong arguments.
 struct TExitCase {

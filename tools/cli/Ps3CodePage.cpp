@@ -2,15 +2,35 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include <iconv.h>
+#include <utf8proc.h>
 
 namespace Ps3codepage {
 
 using Ps3errors::EToolError;
+
+namespace {
+// The columns of well-formed UTF-8 text.
+std::size_t Utf8Columns(std::string_view utf8) {
+  std::size_t columns = 0;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(utf8.size());
+  while (left > 0) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+    if (n <= 0) return columns + 1;  // not UTF-8 after all: one replacement character
+    columns += static_cast<std::size_t>(std::max(utf8proc_charwidth(cp), 0));
+    p += n;
+    left -= n;
+  }
+  return columns;
+}
+}  // namespace
 
 struct TConverter::TImpl {
   iconv_t Cd = reinterpret_cast<iconv_t>(-1);
@@ -108,6 +128,7 @@ TCodePage::TCodePage(const std::string& name)
     std::string utf8;
     const TConverter::TResult r = FConverter->Run(std::string_view(&byte, 1), utf8);
     if (r.Ok && !utf8.empty()) {
+      FColumns[static_cast<std::size_t>(b)] = static_cast<unsigned char>(Utf8Columns(utf8));
       FTable[static_cast<std::size_t>(b)] = utf8;
     } else if (r.Incomplete || b < 0x80) {
       // A lead byte waiting for more, or ASCII not being itself: not an 8-bit code page.
@@ -171,6 +192,48 @@ std::string TCodePage::ToUtf8(std::string_view text) const {
     at += r.FailOffset + 1;
   }
   return out;
+}
+
+TCodePage::TCharacter TCodePage::CharacterAt(std::string_view text, std::size_t at) const {
+  if (FSingleByte) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    return {1, FTable[b].empty() ? std::size_t{1} : std::size_t{FColumns[b]}};
+  }
+  if (FIsUtf8) {
+    const std::size_t n = Utf8SequenceAt(text, at);
+    return n == 0 ? TCharacter{1, 1} : TCharacter{n, Utf8Columns(text.substr(at, n))};
+  }
+  // A multi-byte code page (CP932, GB18030, ...): the shortest start that iconv takes whole is
+  // one character.
+  for (std::size_t n = 1; n <= 4 && at + n <= text.size(); ++n) {
+    std::string utf8;
+    const TConverter::TResult r = FConverter->Run(text.substr(at, n), utf8);
+    if (r.Ok) return {n, Utf8Columns(utf8)};
+    if (!r.Incomplete) break;
+  }
+  return {1, 1};
+}
+
+std::size_t TCodePage::Columns(std::string_view text) const {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const TCharacter c = CharacterAt(text, at);
+    columns += c.Columns;
+    at += c.Length;
+  }
+  return columns;
+}
+
+std::size_t TCodePage::FitColumns(std::string_view text, std::size_t columns) const {
+  std::size_t used = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const TCharacter c = CharacterAt(text, at);
+    if (used + c.Columns > columns) break;
+    used += c.Columns;
+    at += c.Length;
+  }
+  return at;
 }
 
 std::string DescribeCharacter(std::string_view utf8) {

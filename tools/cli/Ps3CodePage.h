@@ -57,11 +57,26 @@ class TCodePage {
   // `text` in UTF-8; each undefined byte becomes U+FFFD.
   std::string ToUtf8(std::string_view text) const;
 
+  // How many columns `text` takes on a terminal, character by character: an East Asian wide
+  // character two, a combining mark or a control character none, an undefined byte one (it shows
+  // as U+FFFD).
+  std::size_t Columns(std::string_view text) const;
+  // The length in bytes of the longest start of `text` that takes at most `columns` columns. It
+  // ends between two characters, and keeps the marks that take no column with their character.
+  std::size_t FitColumns(std::string_view text, std::size_t columns) const;
+
  private:
   std::string FName;
   bool FIsUtf8 = false;
   bool FSingleByte = false;
-  std::array<std::string, 256> FTable;  // single-byte: each byte's UTF-8 form, empty when undefined
+  std::array<std::string, 256> FTable;        // single-byte: each byte's UTF-8 form, empty when undefined
+  std::array<unsigned char, 256> FColumns{};  // single-byte: each byte's columns
+  // The character at `at`: its length in bytes and its columns.
+  struct TCharacter {
+    std::size_t Length;
+    std::size_t Columns;
+  };
+  TCharacter CharacterAt(std::string_view text, std::size_t at) const;
   std::unique_ptr<TConverter> FConverter;
 };
 

@@ -294,8 +294,9 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
   const TInput in = Ps3input::ReadInput(path);
   RequireReadableTranslation(in, cp, "apply", true);
 
+  const Dxpsdialogs::TColumnsOf columns(cp);
   std::vector<AnsiString> before;
-  for (const Dxpsdialogs::TDialogView* v : views) before.push_back(v->Render());
+  for (const Dxpsdialogs::TDialogView* v : views) before.push_back(v->Render(columns));
   const auto component = NewComponent();
   component->LoadFromString(in.Bytes);
   component->Connect();
@@ -305,7 +306,7 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
     std::cout << "The " << views[i]->Name << " " << Dxpsdialogs::KindName(views[i]->Kind)
               << " as the library shows it:\n"
               << cp.ToUtf8(before[i]);
-    std::cout << "After applying " << Shown(path) << ":\n" << cp.ToUtf8(views[i]->Render());
+    std::cout << "After applying " << Shown(path) << ":\n" << cp.ToUtf8(views[i]->Render(columns));
   }
   std::cout << Shown(path) << ": " << DifferingTexts(*component, defaults) << " of " << Lumaroprintsys3::CatalogueSize
             << " texts differ from the library's own\n";

@@ -338,7 +338,7 @@ class TSession {
     }
     const Dxpsdialogs::TDialogView* view = Dxpsdialogs::FindDialog(name);
     if (!view) throw ECommandError("the printing library has no dialog \"" + name + "\" (type dialog for the list)");
-    const std::string text = FText.ToTerminal(view->Render().str());
+    const std::string text = FText.ToTerminal(view->Render(Dxpsdialogs::TColumnsOf(FText.Host())).str());
     FOut << text;
     if (!text.empty() && text.back() != '\n') FOut << "\n";
   }

@@ -18,6 +18,7 @@ bool IsControl(unsigned char c) noexcept { return c < 32 || c == 127; }
 TTextConverter::TTextConverter(const std::string& hostCodePage, const std::string& terminalCharset)
     : FHostName(hostCodePage),
       FTerminalName(terminalCharset),
+      FHost(hostCodePage),
       FToTerminal(hostCodePage, terminalCharset),
       FToHost(terminalCharset, hostCodePage) {}
 

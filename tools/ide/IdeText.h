@@ -15,6 +15,8 @@ class TTextConverter {
   TTextConverter(const std::string& hostCodePage, const std::string& terminalCharset);
 
   const std::string& HostCodePage() const noexcept { return FHostName; }
+  // The host code page, which measures the host's texts in terminal columns.
+  const Ps3codepage::TCodePage& Host() const noexcept { return FHost; }
 
   // `text` for the terminal; a character the terminal lacks, or a byte that is no character of
   // the host code page, shows as '?'.
@@ -32,6 +34,7 @@ class TTextConverter {
  private:
   std::string FHostName;
   std::string FTerminalName;
+  Ps3codepage::TCodePage FHost;
   Ps3codepage::TConverter FToTerminal;
   Ps3codepage::TConverter FToHost;
 };
