@@ -210,20 +210,21 @@ bool TOpenDialog::Execute() {
 }
 
 TDialogAnswer TTerminalPresenter::Ask(const TOpenDialog& dialog) {
-  FOut << "[" << dialog.Title() << "]\n";
-  FOut << "folder: " << dialog.Folder() << "\n";
+  FOut << "[" << Show(dialog.Title().str()) << "]\n";
+  FOut << "folder: " << Show(dialog.Folder().str()) << "\n";
   const std::vector<TFilterEntry> filters = dialog.Filters();
   for (std::size_t i = 0; i < filters.size(); ++i)
     FOut << (static_cast<int>(i) + 1 == dialog.FilterIndex() ? "  * " : "    ") << ":" << i + 1 << " "
-         << filters[i].Label << "\n";
-  for (const AnsiString& n : dialog.ListSubfolders(dialog.Folder())) FOut << "  " << n << "/\n";
+         << Show(filters[i].Label.str()) << "\n";
+  for (const AnsiString& n : dialog.ListSubfolders(dialog.Folder())) FOut << "  " << Show(n.str()) << "/\n";
   const std::vector<AnsiString> names = dialog.ListFolder(dialog.Folder());
   if (names.empty()) FOut << "  (no matching files)\n";
-  for (const AnsiString& n : names) FOut << "  " << n << "\n";
-  FOut << "file name or folder (.. up, :N filter N, empty line or :cancel to cancel): " << std::flush;
+  for (const AnsiString& n : names) FOut << "  " << Show(n.str()) << "\n";
 
   std::string line;
-  if (!ReadLine(line) || line.empty() || line == ":cancel") return Cancelled();
+  if (!ReadLine("file name or folder (.. up, :N filter N, empty line or :cancel to cancel): ", line) || line.empty() ||
+      line == ":cancel")
+    return Cancelled();
   if (line.size() > 1 && line[0] == ':' && line.find_first_not_of("0123456789", 1) == std::string::npos &&
       line.size() < 10)
     return TDialogAnswer::Filter(std::stoi(line.substr(1)));
@@ -236,40 +237,82 @@ TDialogAnswer TTerminalPresenter::Cancelled() {
   return TDialogAnswer::Cancel();
 }
 
-bool TTerminalPresenter::NextLine(std::string& line) {
-  if (FHasUnread) {
-    FHasUnread = false;
-    line = std::move(FUnread);
-    return true;
-  }
+std::string TTerminalPresenter::Show(std::string_view text) const {
+  return FOptions.Show ? FOptions.Show(text) : std::string(text);
+}
+
+bool TStreamLines::ReadLine(const std::string& prompt, std::string& line) {
+  FOut << prompt << std::flush;
   if (!std::getline(FIn, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
-bool TTerminalPresenter::ReadLine(std::string& line) {
-  if (!NextLine(line)) {
+bool TTerminalPresenter::NextLine(std::string& line, const std::string& prompt) {
+  if (FHasUnread) {
+    FHasUnread = false;
+    line = std::move(FUnread);
+    return true;
+  }
+  TLineSource& lines = FOptions.Lines ? *FOptions.Lines : FStream;
+  return lines.ReadLine(prompt, line);
+}
+
+bool TTerminalPresenter::ReadLine(const std::string& prompt, std::string& line) {
+  if (!NextLine(line, prompt)) {
     FOut << "\n";
     return false;
   }
-  if (FEcho) FOut << line << "\n";
+  if (FOptions.Script) FOut << Show(line) << "\n";
   return true;
 }
 
-void TTerminalPresenter::Tell(const TOpenDialog&, const AnsiString& message) { FOut << "! " << message << "\n"; }
+void TTerminalPresenter::Tell(const TOpenDialog& dialog, const AnsiString& message) {
+  FOut << "! " << Show(message.str()) << "\n";
+  if (FOptions.Script)
+    throw EDialogError("dialog " + Sysutils::Quoted(Show(dialog.Title().str())) + " ended: " + Show(message.str()));
+}
+
+namespace {
+// Characters, not bytes, of UTF-8 text: its continuation bytes do not count.
+std::size_t Characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// `text` broken at blanks into lines of at most `width` characters (a longer word stays whole).
+std::vector<std::string> BreakLines(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines(1);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!lines.back().empty() && Characters(lines.back()) + 1 + Characters(word) > width) lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+    start = end + 1;
+  }
+  return lines;
+}
+}  // namespace
 
 bool TTerminalPresenter::Confirm(const TOpenDialog& dialog, const AnsiString& question) {
-  FOut << question << " (y/n) " << std::flush;
+  const std::string shown = Show(question.str());
+  std::vector<std::string> lines = BreakLines(shown + " (y/n)", MaxColumns - 1);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) FOut << lines[i] << "\n";
   std::string line;
-  if (!ReadLine(line)) return false;
+  if (!ReadLine(lines.back() + " ", line)) return false;
   for (const char* yes : {"y", "yes"})
     if (Sysutils::SameText(line, yes)) return true;
   for (const char* no : {"n", "no"})
     if (Sysutils::SameText(line, no)) return false;
+  // A line that is no answer is the host's next line; an empty one is nothing to read again.
   FUnread = line;
-  FHasUnread = true;
-  throw EDialogError(AnsiString("dialog \"") + dialog.Title().str() + "\" ended: \"" + line + "\" is no answer to \"" +
-                     question.str() + "\" (y or n)");
+  FHasUnread = !line.empty();
+  throw EDialogError("dialog " + Sysutils::Quoted(Show(dialog.Title().str())) +
+                     " ended: " + (line.empty() ? std::string("an empty line") : Sysutils::Quoted(Show(line))) +
+                     " is no answer to: " + shown + " (y or n)");
 }
 
 }  // namespace Dialogs

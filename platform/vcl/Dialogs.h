@@ -8,10 +8,13 @@
 
 #include "Classes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -211,35 +214,69 @@ class TSaveDialog : public TOpenDialog {
   bool Accept(const AnsiString& path, TDialogPresenter& presenter) override;
 };
 
+// Where a terminal presenter reads its lines: a stream, or a line editor on a terminal.
+class TLineSource {
+ public:
+  virtual ~TLineSource() = default;
+  // Shows `prompt` and reads the next line, without its line end; false at the end of the input.
+  virtual bool ReadLine(const std::string& prompt, std::string& line) = 0;
+};
+
+// The lines of a stream, the prompt written to `out` before each; a trailing CR is dropped.
+class TStreamLines : public TLineSource {
+ public:
+  TStreamLines(std::istream& in, std::ostream& out) noexcept : FIn(in), FOut(out) {}
+  bool ReadLine(const std::string& prompt, std::string& line) override;
+
+ private:
+  std::istream& FIn;
+  std::ostream& FOut;
+};
+
+struct TTerminalOptions {
+  // Input that does not appear on the terminal (a script): each line read is written after its
+  // prompt, and an answer the dialog rejects ends the dialog (EDialogError), so that the lines
+  // after it are read as what they were meant to be.
+  bool Script = false;
+  // How a typed line and the dialog's messages are shown (escaped, say); none: as they are.
+  std::function<std::string(std::string_view)> Show;
+  // Where the lines come from; none: the presenter's stream.
+  TLineSource* Lines = nullptr;
+};
+
 // A presenter on a text terminal: shows the title, the folder, the filter entries (the current one
 // marked), the folder's subfolders (as "name/") and its matching files, then reads one line: a file
 // name, a folder to open, ":N" to switch to filter entry N, or ":cancel" / an empty line / end of
-// input to cancel, which it reports. A question takes only "y", "yes", "n" or "no" (any case); end
-// of input declines it. Any other line is no answer: Confirm keeps the line for NextLine and
-// throws EDialogError, which ends the dialog. With `echo` each line read is written after its
-// prompt, for input that does not appear on the terminal (a script).
+// input to cancel, which it reports. A question, broken at blanks into lines of at most
+// MaxColumns, takes only "y", "yes", "n" or "no" (any case); end of input declines it. Any other
+// line is no answer: Confirm keeps the line (unless it is empty) for NextLine and throws
+// EDialogError, which ends the dialog.
 class TTerminalPresenter : public TDialogPresenter {
  public:
-  TTerminalPresenter(std::istream& in, std::ostream& out, bool echo = false) noexcept
-      : FIn(in), FOut(out), FEcho(echo) {}
+  static constexpr std::size_t MaxColumns = 80;
+
+  TTerminalPresenter(std::istream& in, std::ostream& out, TTerminalOptions options = {})
+      : FStream(in, out), FOut(out), FOptions(std::move(options)) {}
 
   TDialogAnswer Ask(const TOpenDialog& dialog) override;
   void Tell(const TOpenDialog& dialog, const AnsiString& message) override;
   bool Confirm(const TOpenDialog& dialog, const AnsiString& question) override;
 
-  // The next line of the input, the one a question did not take first; a trailing CR is dropped.
-  // False at the end of the input. For a host that reads its own commands from the same input.
-  bool NextLine(std::string& line);
+  // The next line of the input, the one a question did not take first, after `prompt` (not shown
+  // for that line). False at the end of the input. For a host that reads its own commands from
+  // the same input.
+  bool NextLine(std::string& line, const std::string& prompt = {});
   // How many times a dialog was cancelled so far.
   int Cancels() const noexcept { return FCancels; }
 
  private:
-  bool ReadLine(std::string& line);
+  bool ReadLine(const std::string& prompt, std::string& line);
   TDialogAnswer Cancelled();
+  std::string Show(std::string_view text) const;
 
-  std::istream& FIn;
+  TStreamLines FStream;
   std::ostream& FOut;
-  bool FEcho;
+  TTerminalOptions FOptions;
   bool FHasUnread = false;
   std::string FUnread;
   int FCancels = 0;

@@ -254,6 +254,43 @@ TEST(TerminalPresenter, ALineThatIsNoAnswerEndsTheDialogAndIsReadNext) {
   EXPECT_EQ(presenter.Cancels(), 0);
 }
 
+TEST(TerminalPresenter, AnEmptyLineIsNoAnswerAndNotReadAgain) {
+  LumaroTest::TScratchDir folder;
+  folder.Write("a.ini", "");
+  std::istringstream in(folder.File("a.ini") + "\n\nget BtnOK\n");
+  std::ostringstream out;
+  TTerminalPresenter presenter(in, out);
+  TDialogPresenterScope scope(presenter);
+  TSaveDialog dialog(nullptr);
+  dialog.SetOptions({ofOverwritePrompt});
+  EXPECT_THROW(dialog.Execute(), EDialogError);
+  std::string line;
+  ASSERT_TRUE(presenter.NextLine(line));
+  EXPECT_EQ(line, "get BtnOK") << "the empty answer is not the host's next line";
+}
+
+TEST(TerminalPresenter, InAScriptARejectedNameEndsTheDialog) {
+  LumaroTest::TScratchDir folder;
+  std::istringstream in("missing.ini\nnext\n");
+  std::ostringstream out;
+  TTerminalPresenter presenter(in, out, {.Script = true, .Show = {}, .Lines = nullptr});
+  TDialogPresenterScope scope(presenter);
+  TOpenDialog dialog(nullptr);
+  dialog.SetTitle("Pick");
+  dialog.SetOptions({ofFileMustExist});
+  dialog.SetInitialDir(folder.Path().string());
+  try {
+    dialog.Execute();
+    FAIL() << "the dialog went on";
+  } catch (const EDialogError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "dialog \"Pick\" ended: \"" + folder.File("missing.ini") + "\": the file does not exist");
+  }
+  std::string line;
+  ASSERT_TRUE(presenter.NextLine(line));
+  EXPECT_EQ(line, "next");
+}
+
 TEST(TerminalPresenter, EndOfInputOrAnEmptyLineCancels) {
   for (const char* input : {"", "\n", ":cancel\n"}) {
     std::istringstream in(input);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -221,6 +224,134 @@ dialog zoom
       << "stored in windows-1252";
   EXPECT_NE(ini.find("sdxBtnOK=OK\r\n"), std::string::npos) << "the refused text changed nothing";
   ExpectPrefixedLines(run.Err);
+}
+
+// What the person typed comes back in messages as typed and escaped: no lower-casing, no raw
+// control bytes (an escape sequence typed must not act on the terminal), no Tab completion from a
+// pipe.
+TEST_F(IdeSessionTest, MessagesShowTypedTextEscapedAndAsTyped) {
+  const TRun run = RunIde(Work, "", "FROBnicate\n\x1B[31mred\n\x1B[A\nhe\x01lp\nhelp\n");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  EXPECT_EQ(Lines(run.Err),
+            (std::vector<std::string>{"lumaro-ide: unknown command \"FROBnicate\" (type help for the commands)",
+                                      "lumaro-ide: unknown command \"\\x1B[31mred\" (type help for the commands)",
+                                      "lumaro-ide: unknown command \"\\x1B[A\" (type help for the commands)",
+                                      "lumaro-ide: unknown command \"he\\x01lp\" (type help for the commands)"}))
+      << Dump(run);
+  EXPECT_EQ(run.Out.find('\x1B'), std::string::npos) << "the script's lines are shown escaped too\n" << Dump(run);
+  EXPECT_NE(run.Out.find("> help\n  help"), std::string::npos) << Dump(run);
+}
+
+// In a locale that is not UTF-8 (the C locale's ASCII), a typed UTF-8 character cannot be read:
+// the message says so and how to start the host, and shows no half character.
+TEST_F(IdeSessionTest, ATypedCharacterInTheCLocaleNamesTheLocaleToSet) {
+  WriteBytes(Work / "script.txt",
+             Fill("load @PACKAGE@\ndrop TLumaroPrintSys3\nset BtnHelp Hilfe \xC3\xA9\nget BtnHelp\n", Work.string()));
+  const std::string command = "cd '" + Work.string() +
+                              "' && env -u LANG -u LC_CTYPE LC_ALL=C '" LUMARO_IDE
+                              "' < script.txt > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = ReadBytes(Work / "err.txt");
+  EXPECT_EQ(Lines(err), (std::vector<std::string>{
+                            "lumaro-ide: cannot read \"Hilfe \\xC3\\xA9\": the terminal's locale is not UTF-8; start "
+                            "lumaro-ide in a UTF-8 locale, e.g. LANG=C.UTF-8 lumaro-ide (LC_ALL=C.UTF-8 where "
+                            "LC_ALL is set)"}))
+      << err;
+  EXPECT_NE(ReadBytes(Work / "out.txt").find("BtnHelp = '&Help'"), std::string::npos) << "nothing was set";
+}
+
+// A dialog of a script that rejects a name ends, as a question it gets no answer to does: the
+// lines after it are commands, none is taken as a file name.
+TEST_F(IdeSessionTest, ARejectedNameEndsTheDialogOfAScript) {
+  const TRun run = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 0\nmissing.ini\nget BtnCancel\n");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  EXPECT_NE(run.Out.find("> get BtnCancel\nBtnCancel = 'Cancel'\n"), std::string::npos) << Dump(run);
+  EXPECT_EQ(Lines(run.Err), (std::vector<std::string>{"lumaro-ide: dialog \"Load strings from file...\" ended: \"" +
+                                                      (Work / "missing.ini").string() + "\": the file does not exist"}))
+      << Dump(run);
+}
+
+// The replace question: broken at blanks within 80 columns, quoted once in the message; an empty
+// answer ends the dialog and is no command.
+TEST_F(IdeSessionTest, TheReplaceQuestionIsWrappedAndQuotedOnce) {
+  const std::string name = "a translation file with a name so long that the question must break it.ini";
+  WriteBytes(Work / name, "[ExpPrintingSystem3]\r\n");
+  const TRun run = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\n" + name + "\nmaybe\n");
+  EXPECT_EQ(run.Status, 1) << Dump(run);
+  const std::string question = "\"" + (Work / name).string() + "\" already exists. Replace it? (y/n)";
+  std::string shown;
+  for (const std::string& line : Lines(run.Out)) {
+    if (shown.empty() && !line.starts_with("\"" + Work.string())) continue;
+    EXPECT_LE(line.size(), 80u) << line;
+    shown += (shown.empty() ? "" : " ") + line;
+    if (line.find("(y/n)") != std::string::npos) break;
+  }
+  EXPECT_EQ(shown.substr(0, question.size()), question) << Dump(run);
+  ASSERT_EQ(Lines(run.Err).size(), 2u) << Dump(run);
+  EXPECT_EQ(Lines(run.Err)[0], "lumaro-ide: dialog \"Save strings to file...\" ended: \"maybe\" is no answer to: " +
+                                   question.substr(0, question.size() - 6) + " (y or n)")
+      << Dump(run);
+  EXPECT_EQ(run.Err.find("\"\""), std::string::npos) << Dump(run);
+
+  const TRun empty = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\n" + name + "\n\nget BtnOK\n");
+  EXPECT_EQ(empty.Status, 1) << Dump(empty);
+  EXPECT_NE(empty.Err.find("ended: an empty line is no answer to: "), std::string::npos) << Dump(empty);
+  EXPECT_NE(empty.Out.find("(y/n) \n> get BtnOK\nBtnOK = 'OK'\n"), std::string::npos) << Dump(empty);
+  EXPECT_EQ(ReadBytes(Work / name), "[ExpPrintingSystem3]\r\n");
+}
+
+// On a terminal (a pseudo-terminal here) the host edits lines: Tab completes commands, class and
+// property names, the Up key brings back the last line; Ctrl-D ends the session.
+TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", "xterm", 1);
+    if (chdir(Work.c_str()) != 0) _exit(126);
+    execl(LUMARO_IDE, LUMARO_IDE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string transcript;
+  // Reads until `wanted` has appeared (or 10 s pass), keeping everything read.
+  auto readUntil = [&](const std::string& wanted) {
+    for (int waited = 0; transcript.find(wanted) == std::string::npos && waited < 10000;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) {
+        waited += 100;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      transcript.append(buffer, static_cast<std::size_t>(n));
+    }
+    return transcript.find(wanted) != std::string::npos;
+  };
+  auto type = [&](const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  ASSERT_TRUE(readUntil("> ")) << transcript;
+  type(std::string("load ") + LUMARO_PACKAGE_D11 + "\r");
+  ASSERT_TRUE(readUntil("registered: ")) << transcript;
+  type("dro\t TLum\t\r");
+  EXPECT_TRUE(readUntil("dropped LumaroPrintSys31 (TLumaroPrintSys3)")) << transcript;
+  type("get BtnCanc\t\r");
+  EXPECT_TRUE(readUntil("BtnCancel = 'Cancel'")) << transcript;
+  type("set BtnCancel Abbrechen\r");
+  EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
+  transcript.clear();
+  type("\x1B[A\x1B[A\r");  // twice up: the get
+  EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
+  EXPECT_EQ(transcript.find("unknown command"), std::string::npos) << transcript;
+  type("\x04");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << transcript;
 }
 
 // Every dialog the host draws is a closed frame of at most 80 columns, with translations in the

@@ -1,5 +1,6 @@
 #include "IdeSession.h"
 
+#include "IdeLineEditor.h"
 #include "IdeText.h"
 
 #include "DesignPackages.h"
@@ -7,6 +8,7 @@
 #include "Dialogs.h"
 #include "Dxpsdialogs.h"
 #include "Palette.h"
+#include "Ps3Errors.h"
 #include "Streaming.h"
 #include "SysUtils.h"
 
@@ -24,6 +26,7 @@ namespace Lumaroide {
 
 namespace {
 
+using Ps3errors::Quoted;
 using System::AnsiString;
 using Sysutils::LowerCase;
 
@@ -58,7 +61,14 @@ class TSession {
         FGeneration(options.Generation),
         FText(options.HostCodePage, options.TerminalCharset),
         FPackages(FPalette, FDesigner),
-        FPresenter(in, out, !options.Interactive),
+        FEditor(options.LineEditing
+                    ? std::make_unique<TLineEditor>(
+                          [this](std::string_view before, std::string_view word) { return Completions(before, word); })
+                    : nullptr),
+        FPresenter(in, out,
+                   {.Script = !options.Interactive,
+                    .Show = [this](std::string_view text) { return FText.Escape(text); },
+                    .Lines = FEditor.get()}),
         FPresenterScope(FPresenter) {
     Sysutils::SetPackageHost(Designintf::IdeHost(FGeneration));
   }
@@ -68,17 +78,20 @@ class TSession {
          << "; type help for the commands\n";
     std::string line;
     for (;;) {
-      if (FInteractive) FOut << "> " << std::flush;
-      if (!FPresenter.NextLine(line)) break;
+      if (!FPresenter.NextLine(line, FInteractive ? "> " : "")) {
+        if (FInteractive) FOut << "\n";  // Ctrl-D: the shell's prompt on a line of its own
+        break;
+      }
       std::string_view text = Trim(line);
       if (text.empty() || text[0] == '#') continue;
-      if (!FInteractive) FOut << "> " << text << "\n";  // a script's commands, shown with their results
+      if (!FInteractive) FOut << "> " << FText.Escape(text) << "\n";  // a script's commands, shown with their results
       const auto space = text.find_first_of(" \t");
-      const std::string command = LowerCase(text.substr(0, space));
+      const std::string typed(text.substr(0, space));
+      const std::string command = LowerCase(typed);
       const std::string argument(space == std::string_view::npos ? std::string_view{} : Trim(text.substr(space)));
       if (command == "quit" || command == "exit") break;
       try {
-        Execute(command, argument);
+        Execute(command, typed, argument);
       } catch (const std::exception& e) {
         Fail(e.what());
       }
@@ -119,20 +132,50 @@ class TSession {
     return commands;
   }
 
-  void Execute(const std::string& command, const std::string& argument) {
+  // `command` is `typed` in lower case.
+  void Execute(const std::string& command, const std::string& typed, const std::string& argument) {
     for (const TCommand& c : Commands()) {
       if (command != c.Name || !c.Run) continue;
       (this->*c.Run)(argument);
       return;
     }
-    throw ECommandError("unknown command \"" + command + "\" (type help for the commands)");
+    throw ECommandError("unknown command " + Quoted(typed) + " (type help for the commands)");
   }
 
   // A command that failed: one line on the error stream, after what the session wrote so far.
+  // Whatever the message holds of a typed line is escaped, so that nothing in it acts on the
+  // terminal.
   void Fail(const std::string& message) {
     FFailed = true;
     FOut << std::flush;
-    FErr << "lumaro-ide: " << message << std::endl;
+    FErr << "lumaro-ide: " << FText.Escape(message) << std::endl;
+  }
+
+  // What Tab offers for `word` after `before`: a command at the start of the line; then, after
+  // the command, what it takes (property, class, component or dialog names).
+  std::vector<std::string> Completions(std::string_view before, std::string_view word) const {
+    std::vector<std::string> names;
+    const std::string_view head = Trim(before);
+    const std::string command = LowerCase(head);
+    if (head.empty()) {
+      for (const TCommand& c : Commands()) names.emplace_back(c.Name);
+    } else if (command == "get" || command == "set" || command == "props") {
+      if (FDesigner.Selection())
+        for (const Classes::TPropInfo* p : FDesigner.Selection()->ClassType().Properties()) names.emplace_back(p->Name);
+    } else if (command == "drop") {
+      for (const Designintf::TPalettePage& page : FPalette.Pages())
+        for (const Designintf::TPaletteEntry& e : page.Entries) names.emplace_back(e.Class->ClassName());
+    } else if (command == "select") {
+      const Classes::TComponent& form = FDesigner.Form();
+      names.emplace_back(form.Name().str());
+      for (int i = 0; i < form.ComponentCount(); ++i) names.emplace_back(form.Components(i)->Name().str());
+    } else if (command == "dialog") {
+      for (const Dxpsdialogs::TDialogView& d : Dxpsdialogs::Dialogs()) names.emplace_back(d.Name);
+    }
+    std::erase_if(names, [&](const std::string& n) {
+      return n.size() < word.size() || !Sysutils::SameText(std::string_view(n).substr(0, word.size()), word);
+    });
+    return names;
   }
 
   static void Need(const std::string& argument, const char* what) {
@@ -247,7 +290,7 @@ class TSession {
     int index = -1;
     const auto [end, ec] = std::from_chars(argument.data(), argument.data() + argument.size(), index);
     if (ec != std::errc{} || end != argument.data() + argument.size())
-      throw ECommandError("\"" + argument + "\" is no verb number");
+      throw ECommandError(Quoted(argument) + " is no verb number");
     const AnsiString name = Selected().Name();
     const int cancels = FPresenter.Cancels();
     FDesigner.ExecuteVerb(index);
@@ -308,7 +351,7 @@ class TSession {
         std::int64_t n = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (value.empty() || ec != std::errc{} || end != value.data() + value.size())
-          throw ECommandError(std::string(prop.Name) + " takes an integer, not \"" + value + "\"");
+          throw ECommandError(std::string(prop.Name) + " takes an integer, not " + Quoted(value));
         prop.SetOrd(target, n);
         break;
       }
@@ -337,7 +380,8 @@ class TSession {
       return;
     }
     const Dxpsdialogs::TDialogView* view = Dxpsdialogs::FindDialog(name);
-    if (!view) throw ECommandError("the printing library has no dialog \"" + name + "\" (type dialog for the list)");
+    if (!view)
+      throw ECommandError("the printing library has no dialog " + Quoted(name) + " (type dialog for the list)");
     const std::string text = FText.ToTerminal(view->Render(Dxpsdialogs::TColumnsOf(FText.Host())).str());
     FOut << text;
     if (!text.empty() && text.back() != '\n') FOut << "\n";
@@ -354,6 +398,7 @@ class TSession {
   Designintf::TComponentPalette FPalette;
   Designintf::TDesigner FDesigner;
   Designintf::TPackageManager FPackages;
+  std::unique_ptr<TLineEditor> FEditor;  // on a terminal only
   Dialogs::TTerminalPresenter FPresenter;
   Dialogs::TDialogPresenterScope FPresenterScope;
 };

@@ -10,6 +10,9 @@ namespace Lumaroide {
 struct TSessionOptions {
   int Generation = 11;       // 7 or 11: selects the packages the host provides
   bool Interactive = false;  // prompts; otherwise each command is shown with its results
+  // Reads the process's terminal through the line editor (history, Tab completion) instead of
+  // the stream given to RunSession; for an interactive session on a terminal.
+  bool LineEditing = false;
   std::string HostCodePage = "windows-1252";
   std::string TerminalCharset = "UTF-8";
 };

@@ -1,10 +1,12 @@
 #include "IdeText.h"
 
+#include "Ps3Errors.h"
 #include "Streaming.h"
 #include "SysUtils.h"
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <string>
@@ -20,7 +22,8 @@ TTextConverter::TTextConverter(const std::string& hostCodePage, const std::strin
       FTerminalName(terminalCharset),
       FHost(hostCodePage),
       FToTerminal(hostCodePage, terminalCharset),
-      FToHost(terminalCharset, hostCodePage) {}
+      FToHost(terminalCharset, hostCodePage),
+      FFromTerminal(terminalCharset, "UTF-8") {}
 
 std::string TTextConverter::ToTerminal(std::string_view text) {
   std::string out;
@@ -65,15 +68,36 @@ std::string TTextConverter::ToHost(std::string_view typed) {
   std::string out;
   const Ps3codepage::TConverter::TResult r = FToHost.Run(typed, out);
   if (r.Ok) return out;
+  using Ps3errors::Quoted;
   const std::string_view rest = typed.substr(r.FailOffset);
+  const bool utf8 = Ps3codepage::IsUtf8Name(FTerminalName);
+  if (!utf8 && static_cast<unsigned char>(rest[0]) >= 0x80) {
+    // Bytes the terminal's own character set does not read: most likely UTF-8 typed in a terminal
+    // whose locale says otherwise (the C locale's ASCII).
+    std::string ignored;
+    if (!FFromTerminal.Run(rest.substr(0, std::min<std::size_t>(rest.size(), 4)), ignored).Ok &&
+        !FFromTerminal.Run(rest.substr(0, 1), ignored).Ok)
+      throw Sysutils::Exception("cannot read " + Quoted(typed) +
+                                ": the terminal's locale is not UTF-8; start lumaro-ide in a UTF-8 locale, e.g. "
+                                "LANG=C.UTF-8 lumaro-ide (LC_ALL=C.UTF-8 where LC_ALL is set)");
+  }
+  if (r.Incomplete) throw Sysutils::Exception("the text ends inside a character: " + Quoted(typed));
   // What failed, as typed: one character of a UTF-8 terminal, else one byte.
-  const std::size_t length = Ps3codepage::IsUtf8Name(FTerminalName) ? Ps3codepage::Utf8SequenceAt(rest, 0) : 1;
+  const std::size_t length = utf8 ? Ps3codepage::Utf8SequenceAt(rest, 0) : 1;
   const std::string shown(rest.substr(0, length == 0 ? 1 : length));
-  if (r.Incomplete)
-    throw Sysutils::Exception("the text ends inside a character of " + FTerminalName + ": \"" + std::string(typed) +
-                              "\"");
-  throw Sysutils::Exception("\"" + shown + "\" in \"" + std::string(typed) + "\" is no character of " + FHostName +
-                            " (or no " + FTerminalName + " text)");
+  throw Sysutils::Exception(Quoted(shown) + " in " + Quoted(typed) + " is no character of " + FHostName);
+}
+
+std::string TTextConverter::Escape(std::string_view text) const {
+  const std::string shown = Ps3errors::Shown(text);
+  if (Ps3codepage::IsUtf8Name(FTerminalName)) return shown;
+  std::string out;
+  for (const char c : shown)
+    if (static_cast<unsigned char>(c) < 0x80)
+      out += c;
+    else
+      out += "\\x" + Ps3errors::ByteText(static_cast<unsigned char>(c)).substr(2);
+  return out;
 }
 
 std::string TTextConverter::Unquote(std::string_view text) {
@@ -102,11 +126,12 @@ std::string TTextConverter::Unquote(std::string_view text) {
       while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
       int code = -1;
       if (end == i + 1 || std::from_chars(text.data() + i + 1, text.data() + end, code).ec != std::errc{} || code > 255)
-        throw Sysutils::Exception("bad character code in " + std::string(text));
+        throw Sysutils::Exception("bad character code in " + Ps3errors::Quoted(text));
       out += static_cast<char>(code);
       i = end;
     } else {
-      throw Sysutils::Exception(std::string("unexpected character '") + text[i] + "' in quoted text");
+      throw Sysutils::Exception("unexpected character " + Ps3errors::Quoted(text.substr(i, 1)) + " in quoted text " +
+                                Ps3errors::Quoted(text));
     }
   }
   return out;

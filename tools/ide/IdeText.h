@@ -27,6 +27,10 @@ class TTextConverter {
   // `typed` in the host code page. Throws Sysutils::Exception naming the first character the host
   // code page lacks, or the first bytes that are no character of the terminal's set.
   std::string ToHost(std::string_view typed);
+  // `text` (a typed line, a message naming one) fit for one line of the terminal: control
+  // characters and bytes of no character escaped (\x1B), and on a terminal that is not UTF-8
+  // every byte past ASCII too, so that no half character reaches it.
+  std::string Escape(std::string_view text) const;
   // The inverse of Quote: quoted runs (typed, so converted with ToHost) and #nnn (host bytes).
   // Throws Sysutils::Exception for malformed text.
   std::string Unquote(std::string_view text);
@@ -37,6 +41,7 @@ class TTextConverter {
   Ps3codepage::TCodePage FHost;
   Ps3codepage::TConverter FToTerminal;
   Ps3codepage::TConverter FToHost;
+  Ps3codepage::TConverter FFromTerminal;  // tells bytes the terminal cannot have sent
 };
 
 // The character set of the terminal as the locale (LC_ALL, LC_CTYPE, LANG) names it.

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     options.Interactive = isatty(STDIN_FILENO) != 0;
+    options.LineEditing = options.Interactive && isatty(STDOUT_FILENO) != 0;
     options.TerminalCharset = Lumaroide::TerminalCharset();
     Forms::Initialization();
     status = Lumaroide::RunSession(std::cin, std::cout, std::cerr, options);
