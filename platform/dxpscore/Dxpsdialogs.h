@@ -83,6 +83,10 @@ struct TDialogView {
 
 inline constexpr std::size_t MaxColumns = 80;
 inline constexpr std::string_view ClipMark = ">>";
+// What a window's frame and margins take from each side of its width, in pixels (a 1 px frame and
+// 8 px of margin): its controls lie within Width - 2 * WindowInset.
+inline constexpr int WindowInset = 9;
+constexpr int ClientWidth(const TDialogView& view) noexcept { return view.Width - 2 * WindowInset; }
 // The standard push button of the host, in pixels.
 inline constexpr int ButtonWidth = 75;
 inline constexpr int ButtonHeight = 25;

@@ -63,6 +63,16 @@ TEST(Layouts, WindowsAreNamedOnceAndTheirCaptionComesFirst) {
   for (const char* classic : {"print", "pagesetup", "zoom"}) EXPECT_TRUE(names.count(classic)) << classic;
 }
 
+TEST(Layouts, EveryControlLiesWithinItsWindow) {
+  for (const TDialogView& v : Dxpsdialogs::Dialogs()) {
+    EXPECT_GT(Dxpsdialogs::ClientWidth(v), Dxpsdialogs::ButtonWidth) << v.Name;
+    for (const Dxpsdialogs::TControl& c : v.Controls)
+      EXPECT_LE(c.Width, Dxpsdialogs::ClientWidth(v))
+          << v.Name << " (" << v.Width << " px) holds a " << Dxpsdialogs::KindName(c.Kind) << " of " << c.Width
+          << " px showing " << c.Text->Identifier;
+  }
+}
+
 TEST(Layouts, TheWindowsOfAnAreaShowAllOfItsTexts) {
   for (const auto& area : CatalogueAreas()) {
     std::set<const System::TResStringRec*> shown;

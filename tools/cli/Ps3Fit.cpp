@@ -73,7 +73,8 @@ std::vector<Ps3check::TFinding> TooWide(std::string_view content, const Ps3codep
     for (const Dxpsdialogs::TControl& c : v.Controls) {
       if (c.Width <= 0) continue;
       TRoom& room = rooms[c.Text];
-      const int pixels = c.Width - Chrome(c.Kind);
+      // A control wider than its window shows no more than the window holds.
+      const int pixels = std::min(c.Width, Dxpsdialogs::ClientWidth(v)) - Chrome(c.Kind);
       if (!room.Control || pixels < room.Pixels) room = {pixels, &c, &v};
     }
 

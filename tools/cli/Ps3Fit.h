@@ -15,7 +15,8 @@ namespace Ps3fit {
 int EstimatedWidth(std::string_view utf8);
 
 // One finding (kind "too-wide") per translated text of `content` whose estimate exceeds the room
-// of the narrowest fixed-size control showing it, with the text's line and key.
+// of the narrowest fixed-size control showing it (no wider than its window's client area), with
+// the text's line and key.
 std::vector<Ps3check::TFinding> TooWide(std::string_view content, const Ps3codepage::TCodePage& codePage);
 
 }  // namespace Ps3fit

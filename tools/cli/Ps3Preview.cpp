@@ -90,7 +90,7 @@ body[data-filter="problems"] nav a[data-f="problems"], body[data-filter="overflo
 .cap { background: linear-gradient(#0a246a, #3a6ea5); color: #fff; font-weight: bold; padding: 3px 6px; height: 20px;
        white-space: nowrap; overflow: hidden; }
 .cap.anon { background: #777; font-weight: normal; font-style: italic; }
-.body { padding: 8px; }
+.body { padding: 8px; } /* with the window's 1 px frame: Dxpsdialogs::WindowInset */
 .row { margin: 2px 0; }
 .c { position: relative; white-space: nowrap; overflow: hidden; vertical-align: top; }
 .t { display: inline-block; }
@@ -137,10 +137,16 @@ constexpr const char* Script = R"js(
 
   function measure() {
     var over = new Set(), controls = document.querySelectorAll(".c[data-fixed]");
+    // The right edge of an element's content box, in the page's coordinates.
+    function contentRight(e) {
+      return e.getBoundingClientRect().left + e.clientLeft + e.clientWidth - parseFloat(getComputedStyle(e).paddingRight);
+    }
     for (var i = 0; i < controls.length; ++i) {
-      var c = controls[i], text = c.firstElementChild, cs = getComputedStyle(c);
-      var room = c.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
-      var need = text.getBoundingClientRect().width;
+      var c = controls[i], text = c.firstElementChild, box = text.getBoundingClientRect();
+      // A text fits when it ends within its control and within its window: a control wider than
+      // its window cannot show all of a text either.
+      var edge = Math.min(contentRight(c), contentRight(c.closest(".body") || c));
+      var room = edge - box.left, need = box.width;
       if (need > room + 0.5) {
         c.dataset.fit = "no";
         c.title += "\nDoes not fit: " + Math.ceil(need) + " px of text, " + Math.floor(room) + " px of room";
