@@ -198,4 +198,76 @@ TEST_F(FixturePage, MarkupAndScriptFromTheFileShowAsText) {
   EXPECT_EQ(dom.One("//body/@data-measured"), "yes") << "the page's script stopped";
 }
 
+// Every text of the page against what lies behind it, as the browser computes them (colours,
+// gradients, the marks drawn before and after a text), after the page's own script has measured:
+// WCAG 2 level AA, a contrast of at least 4.5:1.
+constexpr const char* ContrastScript = R"js(
+<script>
+(function () {
+  function parse(c) {
+    var m = /rgba?\(([\d.]+), ([\d.]+), ([\d.]+)(?:, ([\d.]+))?\)/.exec(c);
+    return m ? {r: +m[1], g: +m[2], b: +m[3], a: m[4] === undefined ? 1 : +m[4]} : null;
+  }
+  function luminance(c) {
+    var f = function (v) { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+  }
+  function ratio(a, b) {
+    var x = luminance(a), y = luminance(b);
+    return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+  }
+  function backgrounds(e, pseudo) {
+    for (var n = e, own = true; n && n.nodeType === 1; n = n.parentElement, own = false) {
+      var cs = getComputedStyle(n, own ? pseudo : null);
+      var stops = (cs.backgroundImage.match(/rgba?\([^)]*\)/g) || []).map(parse).filter(function (c) { return c.a > 0; });
+      if (stops.length) return stops;
+      var bg = parse(cs.backgroundColor);
+      if (bg && bg.a > 0) return [bg];
+    }
+    return [{r: 255, g: 255, b: 255, a: 1}];
+  }
+  function run() {
+    if (document.body.dataset.measured !== "yes") return setTimeout(run, 20);
+    var bad = [], checked = 0, all = document.body.querySelectorAll("*");
+    function check(e, pseudo, what) {
+      var fg = parse(getComputedStyle(e, pseudo).color);
+      var worst = Math.min.apply(null, backgrounds(e, pseudo).map(function (b) { return ratio(fg, b); }));
+      ++checked;
+      if (worst < 4.5) bad.push(e.tagName + "." + e.className + (pseudo || "") + " " + JSON.stringify(what) + ": " + worst.toFixed(2));
+    }
+    for (var i = 0; i < all.length; ++i) {
+      var e = all[i];
+      if (e.tagName === "SCRIPT" || e.tagName === "STYLE" || !e.getClientRects().length) continue;
+      for (var k = 0; k < e.childNodes.length; ++k) {
+        var t = e.childNodes[k];
+        if (t.nodeType === 3 && t.textContent.trim()) { check(e, null, t.textContent.trim().slice(0, 30)); break; }
+      }
+      ["::before", "::after"].forEach(function (p) {
+        var content = getComputedStyle(e, p).content;
+        if (content && content !== "none" && content !== "normal" && content !== '""') check(e, p, content);
+      });
+    }
+    document.body.dataset.contrast = JSON.stringify(bad);
+    document.body.dataset.checked = String(checked);
+  }
+  run();
+})();
+</script>
+)js";
+
+TEST_F(FixturePage, EveryTextIsReadableOnWhatLiesBehindIt) {
+  std::string page = LumaroTest::ReadBytes(*Dir / "fixture.html");
+  page.insert(page.rfind("</body>"), ContrastScript);
+  LumaroTest::WriteBytes(*Dir / "contrast.html", page);
+  const TDom dom(LumaroTest::DumpDom(*Dir / "contrast.html"));
+  EXPECT_EQ(dom.One("//body/@data-contrast"), "[]");
+  EXPECT_GT(std::stoul(dom.One("//body/@data-checked")), Lumaroprintsys3::CatalogueSize);
+  // The fixture holds what the page colours: untranslated texts on every face and on title bars,
+  // a problem, a text too long, the legend.
+  EXPECT_GT(dom.Count("//div[@class='cap']/*[@data-state='missing']"), 0u);
+  EXPECT_GT(dom.Count("//*[contains(@class,'k-button')][@data-state='missing']"), 0u);
+  EXPECT_GT(dom.Count("//*[@data-fit='no']"), 0u);
+  EXPECT_EQ(dom.Count("//ul[@id='legend']/li"), 6u);
+}
+
 }  // namespace

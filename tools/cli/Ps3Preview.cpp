@@ -87,9 +87,9 @@ body[data-filter="problems"] nav a[data-f="problems"], body[data-filter="overflo
 .windows { display: flex; flex-wrap: wrap; gap: 16px; align-items: flex-start; }
 .win { background: var(--face); border: 1px solid #666; box-shadow: 2px 2px 4px #bbb;
        font: 11px Tahoma, "Liberation Sans", Arial, sans-serif; }
-.cap { background: linear-gradient(#0a246a, #3a6ea5); color: #fff; font-weight: bold; padding: 3px 6px; height: 20px;
+.cap { background: linear-gradient(#0a246a, #24508a); color: #fff; font-weight: bold; padding: 3px 6px; height: 20px;
        white-space: nowrap; overflow: hidden; }
-.cap.anon { background: #777; font-weight: normal; font-style: italic; }
+.cap.anon { background: #666; font-weight: normal; font-style: italic; }
 .body { padding: 8px; } /* with the window's 1 px frame: Dxpsdialogs::WindowInset */
 .row { margin: 2px 0; }
 .c { position: relative; white-space: nowrap; overflow: hidden; vertical-align: top; }
@@ -117,10 +117,18 @@ body[data-filter="problems"] nav a[data-f="problems"], body[data-filter="overflo
 .k-message { white-space: pre-wrap; background: #fff; border: 1px solid #888; padding: 8px 8px 8px 40px; margin: 6px 0; }
 .k-message::before { content: "i"; position: absolute; left: 10px; top: 8px; width: 20px; height: 20px; border-radius: 50%;
        background: #2a5db0; color: #fff; text-align: center; line-height: 20px; font-weight: bold; }
-.c[data-state="missing"] .t, .c[data-state="equal"] .t { color: #9a5a00; }
-.c[data-problem] { outline: 2px solid #d00; outline-offset: -2px; }
-.c[data-fit="no"] { background-image: repeating-linear-gradient(135deg, #fdd 0 6px, #fff0f0 6px 12px); }
-.c[data-fit="no"]::after { content: "\2026"; position: absolute; right: 0; top: 0; background: #d00; color: #fff; padding: 0 2px; }
+/* Untranslated texts (missing or left equal): brown on the window's light faces, light amber on
+   the dark title bar, dotted underline on both; the legend's samples (.s-*) look the same. */
+.c[data-state="missing"] .t, .c[data-state="equal"] .t, .s-untranslated .t { color: #7a4600; }
+.cap .c[data-state="missing"] .t, .cap .c[data-state="equal"] .t, .cap .s-untranslated .t { color: #ffe08a; }
+.c[data-state="missing"] .t, .c[data-state="equal"] .t, .s-untranslated .t { text-decoration: underline dotted; }
+.c[data-problem], .s-problem { outline: 2px solid #d00; outline-offset: -2px; }
+.c[data-fit="no"], .s-overflow { background-image: repeating-linear-gradient(135deg, #fdd 0 6px, #fff0f0 6px 12px); }
+.c[data-fit="no"]::after, .s-overflow::after { content: "\2026"; position: absolute; right: 0; top: 0; background: #d00; color: #fff; padding: 0 2px; }
+#legend { display: flex; flex-wrap: wrap; gap: 6px 18px; margin: 8px 0; padding: 0; list-style: none; align-items: center; }
+#legend li { display: flex; gap: 6px; align-items: center; }
+#legend .win { box-shadow: none; }
+#legend .s-overflow { display: inline-block; width: 60px; }
 #loose li { color: #a00; }
 )css";
 
@@ -260,6 +268,7 @@ class TPageWriter {
     Out("</dl>\n<nav><a href=\"#filter=all\" data-f=\"all\">All texts</a><a href=\"#filter=untranslated\" "
         "data-f=\"untranslated\">Untranslated</a><a href=\"#filter=problems\" data-f=\"problems\">With problems</a>"
         "<a href=\"#filter=overflow\" data-f=\"overflow\">Not fitting</a></nav>\n");
+    Legend();
     if (!FLoose.empty()) {
       Out("<h2>Problems outside the catalogue's texts</h2>\n<ul id=\"loose\">\n");
       for (const Ps3check::TFinding* f : FLoose)
@@ -267,6 +276,24 @@ class TPageWriter {
             "</li>\n");
       Out("</ul>\n");
     }
+  }
+
+  // What the colours and marks of the windows say, drawn with the same styles.
+  void Legend() {
+    Out("<ul id=\"legend\">\n"
+        "<li><span class=\"win\"><span class=\"c k-label\"><span class=\"t\">Text</span></span></span>translated"
+        "</li>\n"
+        "<li><span class=\"win\"><span class=\"c k-label s-untranslated\"><span class=\"t\">Text</span></span>"
+        "</span><span class=\"cap\"><span class=\"c s-untranslated\"><span class=\"t\">Title</span></span></span>"
+        "untranslated: missing from the file, or left equal to the English</li>\n"
+        "<li><span class=\"win\"><span class=\"c k-label s-problem\"><span class=\"t\">Text</span></span></span>"
+        "a problem lumaro-ps3 check found (hover the text for it)</li>\n"
+        "<li><span class=\"win\"><span class=\"c k-label s-overflow\"><span class=\"t\">Text</span></span></span>"
+        "does not fit its control or window</li>\n"
+        "<li><span class=\"win\"><span class=\"c k-label\"><span class=\"t\"><u>F</u>ile</span></span></span>"
+        "the accelerator key (&amp;F)</li>\n"
+        "<li><span class=\"cap anon\">name (kind)</span>a window without a title of its own</li>\n"
+        "</ul>\n");
   }
 
   void Area(std::size_t index) {
