@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and fuzzing this tree need, and
 # only those that are missing. Safe to run again: with everything present it changes nothing.
+#   tools/install-deps.sh               everything (what CI needs)
+#   tools/install-deps.sh --build-only  only what building the library, its packages and tools needs
 # One package per line below; keep the list sorted within its group.
 set -euo pipefail
 
-packages=(
-  # build
+build_only=false
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=true ;;
+  *)
+    echo "install-deps: unknown argument \"$1\" (usage: $0 [--build-only])" >&2
+    exit 2
+    ;;
+esac
+
+build=(
   cmake
   g++
   ninja-build
@@ -15,6 +26,8 @@ packages=(
   libgettextpo-dev
   libutf8proc-dev
   libxml2-dev
+)
+others=(
   # clang preset and fuzzers
   clang-14
   libclang-rt-14-dev
@@ -38,6 +51,9 @@ packages=(
   clang-format
 )
 
+packages=("${build[@]}")
+$build_only || packages+=("${others[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   # "installed" only: a removed package whose configuration files remain does not count.
@@ -51,7 +67,8 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing ${missing[*]}; run: sudo $0" >&2
+  again="$0${1:+ $1}"
+  echo "install-deps: missing ${missing[*]}; run as root: sudo $again (or, without sudo: su -c '$again')" >&2
   exit 1
 fi
 
