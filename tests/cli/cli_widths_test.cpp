@@ -4,6 +4,7 @@
 #include "ToolRunner.h"
 
 #include "Ps3CodePage.h"
+#include "Ps3Fit.h"
 #include "TerminalFrames.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,15 @@ TEST(Widths, AnUndefinedByteTakesOneColumn) {
     EXPECT_EQ(cp.Columns(text), 3u) << name;
     EXPECT_EQ(cp.FitColumns(text, 2), 2u) << name;
   }
+}
+
+TEST(Widths, TheFitEstimateCountsWideCharactersAsSquaresAndMarksAsNothing) {
+  EXPECT_EQ(Ps3fit::EstimatedWidth("e\xCC\x81t\xCC\xA3\xCC\x82"), Ps3fit::EstimatedWidth("et"));
+  EXPECT_GT(Ps3fit::EstimatedWidth("印"), Ps3fit::EstimatedWidth("W"));
+  EXPECT_EQ(Ps3fit::EstimatedWidth("キャンセル"), 5 * Ps3fit::EstimatedWidth("印"));
+  EXPECT_EQ(Ps3fit::EstimatedWidth("\xC3\x89"
+                                   "crire"),
+            Ps3fit::EstimatedWidth("Ecrire"));
 }
 
 struct TFixture {

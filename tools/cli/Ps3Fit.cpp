@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include <utf8proc.h>
+
 namespace Ps3fit {
 
 namespace {
@@ -22,6 +24,9 @@ int Advance(char32_t c) {
   if ((c >= 'A' && c <= 'Z') || c >= 0xC0) return 7;
   return 6;
 }
+
+// An East Asian wide character at the host's font for those scripts.
+constexpr int WideAdvance = 12;
 
 // What a control's frame, box or padding takes from its width.
 int Chrome(Dxpsdialogs::TControlKind kind) {
@@ -59,9 +64,14 @@ int EstimatedWidth(std::string_view utf8) {
   const std::string shown = Dxpsdialogs::StripAccelerator(utf8).str();
   int width = 0;
   for (std::size_t i = 0; i < shown.size();) {
-    const auto lead = static_cast<unsigned char>(shown[i]);
     const std::size_t length = std::max<std::size_t>(Ps3codepage::Utf8SequenceAt(shown, i), 1);
-    width += Advance(length == 1 ? static_cast<char32_t>(lead) : 0xC0);
+    utf8proc_int32_t cp = 0;
+    if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(shown.data() + i),
+                         static_cast<utf8proc_ssize_t>(length), &cp) <= 0)
+      cp = 0xFFFD;  // a byte of no character, shown as the replacement character
+    // A combining mark takes no room of its own; an East Asian wide character is about a square.
+    const int columns = utf8proc_charwidth(cp);
+    width += columns == 0 ? 0 : columns == 2 ? WideAdvance : Advance(static_cast<char32_t>(cp));
     i += length;
   }
   return width;
