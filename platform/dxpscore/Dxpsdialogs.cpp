@@ -86,7 +86,8 @@ class TByteColumns final : public TColumns {
   std::size_t Fit(std::string_view text, std::size_t columns) const override { return std::min(text.size(), columns); }
 };
 
-// The text on screen; line breaks kept as '\n' for message boxes, else shown as blanks.
+// The text on screen; line breaks kept as '\n' for message boxes, else shown as blanks, like every
+// other control character.
 std::string Shown(const System::TResStringRec* rec, bool keepBreaks, const TColumns& columns) {
   const AnsiString raw = Dxpsres::ShownText(rec);
   std::string_view view = raw.str();
@@ -100,7 +101,10 @@ std::string Shown(const System::TResStringRec* rec, bool keepBreaks, const TColu
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: one break
     const bool lineEnd = text[i] == '\r' || text[i] == '\n';
-    out += lineEnd ? (keepBreaks ? '\n' : ' ') : text[i];
+    // Any other control character (a tab, an escape) takes no column of its own and could act on
+    // the terminal: a blank in its place.
+    const auto c = static_cast<unsigned char>(text[i]);
+    out += lineEnd ? (keepBreaks ? '\n' : ' ') : c < 0x20 || c == 0x7F ? ' ' : text[i];
   }
   return out;
 }

@@ -145,6 +145,20 @@ TEST(TextWindows, ATextTooLongForItsPlaceIsCutWithAMark) {
   }
 }
 
+TEST(TextWindows, AControlCharacterInATextIsDrawnAsABlank) {
+  LumaroTest::TPlatformRecorder recorder;
+  Lumaroprintsys3::TLumaroPrintSys3 c(nullptr);
+  c.BtnCancel = "Ab\tbre\x1B[31mchen\x7F";
+  c.OutOfResources = "tab\there\x1B[0m";
+  c.Connect();
+  for (const char* window : {"print", "messages"}) {
+    const std::string drawn = Dxpsdialogs::FindDialog(window)->Render().str();
+    EXPECT_EQ(drawn.find_first_of("\t\x1B\x7F"), std::string::npos) << drawn;
+    for (const std::string& l : Lines(drawn)) EXPECT_EQ(l.size(), Lines(drawn).front().size()) << drawn;
+  }
+  EXPECT_NE(Dxpsdialogs::FindDialog("print")->Render().str().find("[ Ab bre [31mchen  ]"), std::string::npos);
+}
+
 TEST(TextWindows, AMessageBoxWrapsItsTextAndKeepsItsLineBreaks) {
   LumaroTest::TPlatformRecorder recorder;
   Lumaroprintsys3::TLumaroPrintSys3 c(nullptr);
