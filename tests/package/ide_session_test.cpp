@@ -343,8 +343,15 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
   EXPECT_TRUE(readUntil("BtnCancel = 'Cancel'")) << transcript;
   type("set BtnCancel Abbrechen\r");
   EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
+  type(
+      "set BtnHelp Gr\xC3\xB6\xC3\x9F"
+      "e\r");  // UTF-8 typed in a UTF-8 locale
+  EXPECT_TRUE(
+      readUntil("BtnHelp = 'Gr\xC3\xB6\xC3\x9F"
+                "e'"))
+      << transcript;
   transcript.clear();
-  type("\x1B[A\x1B[A\r");  // twice up: the get
+  type("\x1B[A\x1B[A\x1B[A\r");  // three times up: the get
   EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
   EXPECT_EQ(transcript.find("unknown command"), std::string::npos) << transcript;
   type("\x04");
