@@ -22,6 +22,7 @@ build=(
   ninja-build
   pkg-config
   libcli11-dev
+  libcpp-httplib-dev
   libedit-dev
   libgettextpo-dev
   libutf8proc-dev
@@ -35,6 +36,7 @@ others=(
   acl
   attr
   chromium
+  chromium-driver
   fonts-liberation
   fp-compiler
   fp-units-fcl
@@ -42,6 +44,7 @@ others=(
   libgmock-dev
   libgtest-dev
   python3
+  python3-selenium
   translate-toolkit
   # benchmarks and their peers
   libbenchmark-dev

@@ -2,6 +2,7 @@
 #include "Forms.h"
 #include "LumaroPrintSys3.h"
 #include "Ps3Commands.h"
+#include "Ps3Edit.h"
 #include "Ps3Errors.h"
 #include "Ps3ExchangeCommands.h"
 
@@ -33,6 +34,7 @@ constexpr Ps3cli::TAddCommand Commands[] = {
     Ps3commands::UpdateCommand,
     Ps3commands::ApplyCommand,
     Ps3commands::PreviewCommand,
+    Ps3edit::EditCommand,
     Ps3commands::ConvertCommand,
     Ps3commands::FormCommand,
     Ps3commands::CatalogueCommand,

@@ -340,6 +340,24 @@ Ps3cli::TCommand ApplyCommand(CLI::App& app) {
           }};
 }
 
+std::string PreviewPageOf(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp,
+                          const std::vector<AnsiString>& defaults, Ps3check::TCheckReport& report,
+                          std::string_view extra) {
+  report = Ps3check::CheckTranslation(path, content, cp, defaults);
+  // Every text from the defaults first: a component made after another connected would start from
+  // that one's texts.
+  const auto component = NewComponent();
+  for (const TCatalogueEntry& e : CatalogueEntries()) component.get()->*e.Text = defaults[e.Position - 1];
+  component->LoadFromString(AnsiString(content));
+  component->Connect();
+  std::vector<std::string> shown, english;
+  for (const TCatalogueEntry& e : CatalogueEntries()) {
+    shown.push_back(cp.ToUtf8(Dxpsres::ShownText(e.ResourceString)));
+    english.push_back(cp.ToUtf8(defaults[e.Position - 1]));
+  }
+  return Ps3preview::PreviewPage(report, shown, english, extra);
+}
+
 int Preview(const std::string& path, const std::optional<std::string>& outPath, bool force,
             const std::string& codePage) {
   const Ps3codepage::TCodePage cp(codePage);
@@ -351,18 +369,8 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
   const std::string& content = in.Bytes;
   const std::string why = UnreadableEncoding(content);
   if (!why.empty()) throw EToolError("cannot preview " + Quoted(path) + ": " + why, ExitProblems);
-  const std::vector<AnsiString> defaults = DefaultTexts();
-  const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, defaults);
-
-  const auto component = NewComponent();
-  component->LoadFromString(content);
-  component->Connect();
-  std::vector<std::string> shown, english;
-  for (const TCatalogueEntry& e : CatalogueEntries()) {
-    shown.push_back(cp.ToUtf8(Dxpsres::ShownText(e.ResourceString)));
-    english.push_back(cp.ToUtf8(defaults[e.Position - 1]));
-  }
-  const std::string page = Ps3preview::PreviewPage(report, shown, english);
+  Ps3check::TCheckReport report;
+  const std::string page = PreviewPageOf(path, content, cp, DefaultTexts(), report);
   Ps3input::WriteOutput(outPath, page);
   if (!outPath || Ps3input::IsStandardStream(*outPath)) return ExitClean;
   std::cout << Shown(*outPath) << ": " << report.Total.Translated << " translated, " << report.Total.Equal

@@ -3,7 +3,9 @@
 // own), which main turns into one line on standard error.
 #pragma once
 
+#include "Ps3Check.h"
 #include "Ps3Cli.h"
+#include "Ps3CodePage.h"
 
 #include <optional>
 #include <string>
@@ -57,6 +59,13 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
 // output. A file the component would read nothing of: EToolError exit 1.
 int Preview(const std::string& path, const std::optional<std::string>& outPath, bool force,
             const std::string& codePage);
+
+// The preview page of `content`, the bytes of the translation file `path`, read in `cp`, with
+// `extra` at the end of its body; `defaults` are the texts of a new component (DefaultTexts(),
+// taken before any component connected). `report` receives check's report of the content.
+std::string PreviewPageOf(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp,
+                          const std::vector<System::AnsiString>& defaults, Ps3check::TCheckReport& report,
+                          std::string_view extra = {});
 
 // Re-encodes `in` from one code page to another (a leading byte-order mark is dropped), to
 // `outPath` (replaced atomically; an existing file only with `force`, never `in` itself) or

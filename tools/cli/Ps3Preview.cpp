@@ -243,7 +243,7 @@ class TPageWriter {
     }
   }
 
-  std::string Page() {
+  std::string Page(std::string_view extra) {
     Out("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
     Out("Preview of " + EscapeHtml(FReport.Path) + "</title>\n<style>" + Style + "</style>\n</head>\n");
     Out("<body data-filter=\"all\">\n<h1>" + EscapeHtml(FReport.Path) + " <small>(" + EscapeHtml(FReport.CodePage) +
@@ -251,7 +251,9 @@ class TPageWriter {
     Summary();
     for (std::size_t a = 0; a < Lumaroprintsys3::CatalogueAreas().size(); ++a) Area(a);
     Out("<script type=\"application/json\" id=\"check-report\">" + EscapeScriptJson(Ps3check::FormatJson(FReport)) +
-        "</script>\n<script>" + Script + "</script>\n</body>\n</html>\n");
+        "</script>\n<script>" + Script + "</script>\n");
+    Out(extra);
+    Out("</body>\n</html>\n");
     return std::move(FOut);
   }
 
@@ -379,8 +381,8 @@ class TPageWriter {
 }  // namespace
 
 std::string PreviewPage(const Ps3check::TCheckReport& report, std::span<const std::string> shown,
-                        std::span<const std::string> english) {
-  return TPageWriter(report, shown, english).Page();
+                        std::span<const std::string> english, std::string_view extra) {
+  return TPageWriter(report, shown, english).Page(extra);
 }
 
 }  // namespace Ps3preview
