@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, GoldenTest, ::testing::ValuesIn(GoldenCases),
                          [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(CliHelp, EveryCommandHasHelpAndExitsZero) {
-  for (const char* command : {"template", "check", "update", "apply", "convert", "form", "catalogue"}) {
+  for (const char* command : {"template", "check", "update", "apply", "convert", "form", "catalogue", "edit"}) {
     const LumaroTest::TToolRun run = RunTool({command, "--help"}, CliData());
     EXPECT_EQ(run.Exit, 0) << command;
     EXPECT_THAT(run.Out, HasSubstr(std::string("Usage: lumaro-ps3 ") + command)) << command;
@@ -279,6 +279,10 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
       {{"form", "garbage.bin"}, 2, "cannot read form \"garbage.bin\": line 1, column 1", nullptr},
       {{"form", "golden"}, 2, "\"golden\": Is a directory", nullptr},
       {{"form", "--from-ini", "no-such.ini"}, 2, "\"no-such.ini\": No such file or directory", nullptr},
+      {{"edit", "no-such.ini"}, 2, "\"no-such.ini\": No such file or directory", nullptr},
+      {{"edit", "golden"}, 2, "\"golden\": Is a directory", nullptr},
+      {{"edit", "utf16le.ini"}, 1, "cannot edit \"utf16le.ini\": the file is UTF-16", nullptr},
+      {{"edit", "clean.ini", "--codepage", "NO-SUCH-CP"}, 2, "NO-SUCH-CP", nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));

@@ -151,6 +151,10 @@ TEST(CliInputs, DevicesSocketsAndNonFilesToReplaceAreRefusedInOneLineBeforeAnyRe
       {{"update", "fifo"}, "\"fifo\": it is no regular file, and this command replaces the file it reads"},
       {{"update", "-"}, "standard input cannot be replaced"},
       {{"update", "/dev/null"}, "it is a device"},
+      {{"edit", "fifo"}, "\"fifo\": it is no regular file, and this command replaces the file it reads"},
+      {{"edit", "-"}, "standard input cannot be replaced"},
+      {{"edit", "/dev/null"}, "it is a device"},
+      {{"edit", socketPath}, "it is a socket"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
