@@ -142,7 +142,9 @@ def main():
                        ("msgfmt/Check/de", "gettext msgfmt --check de.po"),
                        ("Exchange/InProcess/Export/de", "export in process (entries, libgettextpo writes)"),
                        ("Exchange/InProcess/Entries/de", "the export's entries alone, in process"),
-                       ("Exchange/InProcess/Import/de", "import in process (libgettextpo reads, document rendered)")]:
+                       ("Exchange/InProcess/Import/de", "import in process (libgettextpo reads, document rendered)"),
+                       ("Edit/SaveThroughServer/de", "lumaro-ps3 edit: one text saved through the server"),
+                       ("Edit/ComponentSaveToFile/de", "the component's SaveToFile of de.ini, one text changed")]:
         if get(name) is not None:
             rows.append([what, fmt_time(get(name))])
     print(table(["command", "time"], rows) + "\n")
@@ -209,6 +211,9 @@ def main():
                  lambda r: r >= 20)]
     for what, r, limit, ok in exchange:
         goal(what, fmt_ratio(r), limit, r is not None and ok(r))
+    r = ratio(get("Edit/SaveThroughServer/de"), get("Edit/ComponentSaveToFile/de"))
+    goal("lumaro-ps3 edit: one text saved through the server / SaveToFile de.ini", fmt_ratio(r), "<= 2x",
+         r is not None and r <= 2)
     # Code-page work is linear: four times the undecodable bytes may take up to twice four times the
     # time (the larger text and its result no longer fit the caches); work that restarted after each
     # such byte would take sixteen times.

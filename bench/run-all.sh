@@ -74,6 +74,7 @@ run_gbench lumaro "$build/bench/lumaro_bench"
 run_gbench simpleini "$build/bench/peers/peer_simpleini_bench"
 run_gbench inireader "$build/bench/peers/peer_inireader_bench"
 run_gbench exchange-inprocess "$build/bench/lumaro_exchange_bench"
+run_gbench edit "$build/bench/lumaro_edit_bench"
 
 # The write path's goal is about the save's own work. On a disk file system, renaming a new file over
 # an old one makes the kernel write the new data out at the rename (ext4's auto_da_alloc), which no

@@ -48,8 +48,8 @@ def chromium():
 class TEditServer:
     """`lumaro-ps3 edit FILE` running, with the address it printed."""
 
-    def __init__(self, path):
-        self.process = subprocess.Popen([TOOL, "edit", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def __init__(self, path, cwd=None):
+        self.process = subprocess.Popen([TOOL, "edit", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd)
         ready, _, _ = select.select([self.process.stdout], [], [], 20)
         if not ready:
             self.process.kill()
@@ -105,8 +105,8 @@ class EditorTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # --- helpers ---
-    def serve(self, path=None):
-        server = TEditServer(path or self.path)
+    def serve(self, path=None, cwd=None):
+        server = TEditServer(path or self.path, cwd)
         self.servers.append(server)
         return server
 
@@ -290,9 +290,10 @@ class EditorTest(unittest.TestCase):
 
     @unittest.skipUnless(SHOTS, "no folder for the screenshot")
     def test_screenshot_of_the_german_translation_being_edited(self):
-        path = os.path.join(self.dir, "de-full.ini")
-        shutil.copyfile(os.path.join(SOURCE, "examples", "translations", "de.ini"), path)
-        server = self.serve(path)
+        folder = os.path.join(self.dir, "full")
+        os.mkdir(folder)
+        shutil.copyfile(os.path.join(SOURCE, "examples", "translations", "de.ini"), os.path.join(folder, "de.ini"))
+        server = self.serve("de.ini", cwd=folder)
         self.open_page(server)
         self.edit("sdxBtnHelp", "&Hilfe zu diesem Dialog")
         button = self.control("sdxBtnHelp")

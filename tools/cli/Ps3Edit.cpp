@@ -103,11 +103,9 @@ std::string WithEdits(std::string_view content, const std::vector<std::pair<std:
 }  // namespace
 
 std::string RevisionOf(std::string_view content) {
-  // FNV-1a over the bytes, with the length: a change detector, not a secret.
-  std::uint64_t h = 14695981039346656037ull;
-  for (const char c : content) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  char text[40];
-  std::snprintf(text, sizeof text, "%zx-%016llx", content.size(), static_cast<unsigned long long>(h));
+  // A change detector with the length, not a secret: the page only hands it back.
+  char text[48];
+  std::snprintf(text, sizeof text, "%zx-%zx", content.size(), std::hash<std::string_view>{}(content));
   return text;
 }
 
@@ -248,7 +246,8 @@ TAnswer TEditSession::Prepare(std::string_view revision, const std::vector<TEdit
   return {200, {}};
 }
 
-TAnswer TEditSession::Report(std::string_view content, const TPrepared& prepared, std::size_t saved) {
+TAnswer TEditSession::Report(std::string_view content, const TPrepared& prepared,
+                             const std::vector<std::string>& stateKeys) {
   Ps3check::TCheckReport report = Ps3check::CheckTranslation(FPath, content, *FCodePage, FDefaults);
   // The estimate of check --fit, for the texts being edited only: the page measures them all.
   std::map<std::string, std::vector<std::string>> estimates;
@@ -275,10 +274,6 @@ TAnswer TEditSession::Report(std::string_view content, const TPrepared& prepared
   w.BeginObject();
   w.Key("revision");
   w.String(FRevision);
-  if (saved) {
-    w.Key("saved");
-    w.Number(saved);
-  }
   w.Key("total");
   w.BeginObject();
   const std::pair<const char*, std::size_t> counts[] = {{"texts", report.Total.Texts},
@@ -315,7 +310,9 @@ TAnswer TEditSession::Report(std::string_view content, const TPrepared& prepared
   w.EndObject();
   w.Key("states");
   w.BeginObject();
-  for (const auto& [key, bytes] : prepared.Accepted) {
+  std::set<std::string> stated(stateKeys.begin(), stateKeys.end());
+  for (const auto& [key, bytes] : prepared.Accepted) stated.insert(key);
+  for (const std::string& key : stated) {
     w.Key(key);
     w.String(StateName(report.States[EntryOfKey().find(key)->second->Position - 1]));
   }
@@ -340,11 +337,14 @@ TAnswer TEditSession::Report(std::string_view content, const TPrepared& prepared
   return {200, w.Text()};
 }
 
-TAnswer TEditSession::Check(std::string_view revision, const std::vector<TEdit>& edits) {
+TAnswer TEditSession::Check(std::string_view revision, const std::vector<TEdit>& edits,
+                            const std::vector<std::string>& stateKeys) {
   const std::lock_guard<std::mutex> hold(FLock);
+  for (const std::string& key : stateKeys)
+    if (!EntryOfKey().count(key)) return Error(400, "no catalogue key: " + Quoted(key));
   TPrepared prepared;
   if (TAnswer bad = Prepare(revision, edits, prepared); bad.Status != 200) return bad;
-  return Report(WithEdits(FContent, prepared.Accepted), prepared, 0);
+  return Report(WithEdits(FContent, prepared.Accepted), prepared, stateKeys);
 }
 
 TAnswer TEditSession::Save(std::string_view revision, const std::vector<TEdit>& edits) {
@@ -359,7 +359,7 @@ TAnswer TEditSession::Save(std::string_view revision, const std::vector<TEdit>& 
   // change by anybody else after the page loaded is found, and nothing is written over it.
   Inifiles::TMemIniFile document(FPath);
   const std::optional<System::AnsiString> onDisk = Fileio::ReadWholeFile(FPath);
-  if (!onDisk || RevisionOf(onDisk->str()) != FRevision)
+  if (!onDisk || onDisk->str() != FContent)
     return Error(409,
                  Shown(FPath) +
                      " changed on disk since this page was loaded (another editor, or lumaro-ps3 update); nothing "
@@ -367,12 +367,21 @@ TAnswer TEditSession::Save(std::string_view revision, const std::vector<TEdit>& 
                  true);
   for (const auto& [key, bytes] : prepared.Accepted) document.WriteString(Lumaroprintsys3::IniSection, key, bytes);
   Ps3input::Saving(FPath, [&] { document.UpdateFile(); });
-  const std::optional<System::AnsiString> written = Fileio::ReadWholeFile(FPath);
-  FContent = written ? written->str() : std::string();
+  Classes::TStringList written;  // exactly the bytes UpdateFile wrote
+  document.GetStrings(written);
+  FContent = written.Text().str();
   FRevision = RevisionOf(FContent);
-  std::cout << Shown(FPath) << ": saved " << prepared.Accepted.size()
-            << (prepared.Accepted.size() == 1 ? " text" : " texts") << std::endl;
-  return Report(FContent, prepared, prepared.Accepted.size());
+  if (FOnSave)
+    FOnSave(Shown(FPath) + ": saved " + std::to_string(prepared.Accepted.size()) +
+            (prepared.Accepted.size() == 1 ? " text" : " texts"));
+  Ps3json::TJsonWriter w;
+  w.BeginObject();
+  w.Key("revision");
+  w.String(FRevision);
+  w.Key("saved");
+  w.Number(prepared.Accepted.size());
+  w.EndObject();
+  return {200, w.Text()};
 }
 
 // ---- The server ----
@@ -461,8 +470,10 @@ struct TEditServer::TImpl {
     res.set_content(a.Json, "application/json; charset=utf-8");
   }
 
-  // The form fields "revision" and "t.KEY" (one per text), or 400.
-  static bool Fields(const httplib::Request& req, std::string& revision, std::vector<TEdit>& edits, TAnswer& bad) {
+  // The form fields "revision", "t.KEY" (one per text) and "state" (keys whose states are wanted),
+  // or 400.
+  static bool Fields(const httplib::Request& req, std::string& revision, std::vector<TEdit>& edits,
+                     std::vector<std::string>& stateKeys, TAnswer& bad) {
     bool haveRevision = false;
     for (const auto& [name, field] : req.files) {
       if (!field.filename.empty()) {
@@ -472,6 +483,8 @@ struct TEditServer::TImpl {
       if (name == "revision" && !haveRevision) {
         revision = field.content;
         haveRevision = true;
+      } else if (name == "state") {
+        stateKeys.push_back(field.content);
       } else if (name.starts_with("t.")) {
         edits.push_back({name.substr(2), field.content});
       } else {
@@ -487,6 +500,8 @@ struct TEditServer::TImpl {
     s.new_task_queue = [] { return new httplib::ThreadPool(4); };
     s.set_payload_max_length(MaxRequestBytes);
     s.set_read_timeout(10, 0);
+    s.set_tcp_nodelay(true);
+    s.set_keep_alive_max_count(1000);  // an answer is one write: no wait for the peer's acknowledgement
     s.set_default_headers({{"Cache-Control", "no-store"},
                            {"X-Content-Type-Options", "nosniff"},
                            {"Referrer-Policy", "no-referrer"},
@@ -521,9 +536,10 @@ struct TEditServer::TImpl {
       return [this, save](const httplib::Request& req, httplib::Response& res) {
         std::string revision;
         std::vector<TEdit> edits;
+        std::vector<std::string> stateKeys;
         TAnswer bad;
-        if (!Fields(req, revision, edits, bad)) return Answer(res, bad);
-        Answer(res, save ? Session.Save(revision, edits) : Session.Check(revision, edits));
+        if (!Fields(req, revision, edits, stateKeys, bad)) return Answer(res, bad);
+        Answer(res, save ? Session.Save(revision, edits) : Session.Check(revision, edits, stateKeys));
       };
     };
     s.Post("/api/check", post(false));
@@ -582,6 +598,7 @@ void OpenInBrowser(const std::string& address) {
 
 int Edit(const std::string& path, const std::string& codePage, bool open) {
   TEditSession session(path, codePage);
+  session.OnSave([](const std::string& line) { std::cout << line << std::endl; });
   TEditServer server(session, NewToken());
   server.Bind(PreferredPort(path));
 

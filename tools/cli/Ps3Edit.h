@@ -8,6 +8,7 @@
 #include "Ps3CodePage.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,25 +46,30 @@ class TEditSession {
   // content's. A file no longer readable: EToolError.
   std::string Page();
 
-  // Check's findings, the counts and the states of the texts, for the file's content at
-  // `revision` with `edits` written into it. An edit whose text the code page cannot hold is left
-  // out and named in "refused" with the reason. 400 for a key that is no catalogue key, a key given
-  // twice or a text that is no UTF-8; 409 when `revision` is not the content last read or saved.
-  TAnswer Check(std::string_view revision, const std::vector<TEdit>& edits);
+  // Check's findings, the counts, and the states of the edited texts and of `stateKeys`, for the
+  // file's content at `revision` with `edits` written into it. An edit whose text the code page
+  // cannot hold is left out and named in "refused" with the reason and the text without those
+  // characters. 400 for a key that is no catalogue key, a key given twice or a text that is no
+  // UTF-8; 409 when `revision` is not the content last read or saved.
+  TAnswer Check(std::string_view revision, const std::vector<TEdit>& edits,
+                const std::vector<std::string>& stateKeys = {});
 
   // `edits` written into the file as the component saves it (every other line kept, the safe
-  // replacement), then Check's answer for the saved content with "saved" and the new "revision".
-  // Nothing is written when the file on disk is no longer the content at `revision` (409, the page
-  // offers to reload), when a text cannot be held by the code page (422) or for a bad edit (400).
+  // replacement); the answer holds "saved" and the new "revision". Nothing is written when the
+  // file on disk is no longer the content at `revision` (409, the page offers to reload), when a
+  // text cannot be held by the code page (422) or for a bad edit (400).
   TAnswer Save(std::string_view revision, const std::vector<TEdit>& edits);
 
   // The revision of the content last read or saved.
   std::string Revision();
 
+  // `report` is called with one line after each save.
+  void OnSave(std::function<void(const std::string&)> report) { FOnSave = std::move(report); }
+
  private:
   struct TPrepared;
   TAnswer Prepare(std::string_view revision, const std::vector<TEdit>& edits, TPrepared& out);
-  TAnswer Report(std::string_view content, const TPrepared& prepared, std::size_t saved);
+  TAnswer Report(std::string_view content, const TPrepared& prepared, const std::vector<std::string>& stateKeys);
   std::string ShownCodePage() const;  // as check shows it, upper case
 
   std::mutex FLock;
@@ -73,6 +79,7 @@ class TEditSession {
   std::vector<System::AnsiString> FDefaults;
   std::string FContent;  // the bytes last read or saved
   std::string FRevision;
+  std::function<void(const std::string&)> FOnSave;
 };
 
 // The revision of a file's content: changes whenever a byte does.

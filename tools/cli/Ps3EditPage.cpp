@@ -221,9 +221,10 @@ constexpr const char* Script = R"js(
       "Nothing is left unsaved."));
   }
 
-  function post(path) {
+  function post(path, stateKeys) {
     var form = new FormData();
     form.append("revision", revision);
+    (stateKeys || []).forEach(function (k) { form.append("state", k); });
     Object.keys(edits).forEach(function (k) { form.append("t." + k, toFile(k, edits[k])); });
     return fetch(path, { method: "POST", body: form, credentials: "same-origin" }).then(function (r) {
       return r.json().then(function (body) { return { status: r.status, body: body }; });
@@ -236,10 +237,10 @@ constexpr const char* Script = R"js(
     banner(message, "Reload", function () { location.reload(); }, "Keep editing");
   }
 
-  function check() {
-    var mine = ++seq, sent = Object.assign({}, edits);
+  function check(stateKeys) {
+    var mine = ++seq;
     document.body.dataset.pending = "yes";
-    return post("/api/check").then(function (r) {
+    return post("/api/check", stateKeys).then(function (r) {
       if (mine !== seq) return;
       document.body.dataset.pending = "no";
       if (r.status === 409) return conflict(r.body.error);
@@ -261,10 +262,10 @@ constexpr const char* Script = R"js(
         if (edits[k] === sent[k]) delete edits[k];
       });
       revision = r.body.revision;
-      apply(r.body);
+      store();
       status("Saved " + r.body.saved + " text" + (r.body.saved === 1 ? "" : "s") + " to " + data.file);
       document.body.dataset.saves = String(Number(document.body.dataset.saves || 0) + 1);
-      if (Object.keys(edits).length) check();
+      check(Object.keys(sent));
     }, function () { status("Not saved: the server is gone", true); });
   }
 
