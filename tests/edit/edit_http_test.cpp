@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -296,13 +297,22 @@ TEST_F(EditServer, CheckAnswersWithChecksFindingsForTheEditedTextAndWritesNothin
   EXPECT_EQ(Disk(), Fixture);
 }
 
-TEST(EditCommand, OpenHandsTheAddressToXdgOpen) {
+// The README's command, as printed, in a folder holding its de.ini: the address reaches the browser.
+TEST(EditCommand, TheReadmeCommandHandsTheAddressToXdgOpen) {
+  const std::string readme = ReadBytes(std::filesystem::path(LUMARO_SOURCE_DIR) / "README.md");
+  const std::string start = "```sh\n./build/release/tools/cli/lumaro-ps3 edit ";
+  const std::size_t at = readme.find(start);
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream words(readme.substr(at + start.size(), readme.find('\n', at + start.size()) - at - start.size()));
+  std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
+  ASSERT_EQ(args, (std::vector<std::string>{"de.ini", "--open"}));
+
   const TScratchDir dir;
-  WriteBytes(dir / "de.ini", Fixture);
+  WriteBytes(dir / "de.ini", ReadBytes(std::filesystem::path(LUMARO_SOURCE_DIR) / "examples/translations/de.ini"));
   std::filesystem::create_directory(dir / "bin");
   WriteBytes(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
   std::filesystem::permissions(dir / "bin" / "xdg-open", std::filesystem::perms::owner_all);
-  const TEditProcess server(dir / "de.ini", {"--open"}, (dir / "bin").string() + ":/usr/bin:/bin");
+  const TEditProcess server(dir / args[0], {args.begin() + 1, args.end()}, (dir / "bin").string() + ":/usr/bin:/bin");
   const std::filesystem::path opened = dir / "bin" / "opened";
   for (int i = 0; i < 200 && (!std::filesystem::exists(opened) || ReadBytes(opened).empty()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
