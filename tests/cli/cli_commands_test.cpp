@@ -90,6 +90,7 @@ const TGoldenCase GoldenCases[] = {
     {"version", {"--version"}, 0},
     {"help", {"--help"}, 0},
     {"check_help", {"check", "--help"}, 0},
+    {"edit_help", {"edit", "--help"}, 0},
     {"no_command", {}, 2},
     {"unknown_command", {"frob"}, 2},
     {"unknown_option", {"check", "--frob", "clean.ini"}, 2},
