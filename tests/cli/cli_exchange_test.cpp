@@ -80,6 +80,18 @@ std::map<std::string, std::string> ComponentTexts(const fs::path& path) {
   return texts;
 }
 
+// How many texts of the file at `path` the component reads as different from the library's own.
+std::size_t TranslatedTexts(const fs::path& path) {
+  const Lumaroprintsys3::TLumaroPrintSys3 fresh(nullptr);
+  std::size_t n = 0;
+  for (const auto& [key, text] : ComponentTexts(path)) {
+    const auto& entries = Lumaroprintsys3::CatalogueEntries();
+    const auto e = std::find_if(entries.begin(), entries.end(), [&](const auto& c) { return c.IniKey == key; });
+    n += (fresh.*e->Text).str() != text ? 1u : 0u;
+  }
+  return n;
+}
+
 TEST(CliExchange, GermanFileGoesToPoPassesMsgfmtCheckAndComesBackByteForByte) {
   const TScratchDir dir;
   const TToolRun exported = RunTool({"export", German.string(), "-o", "de.po"}, dir.Path());
@@ -258,9 +270,193 @@ TEST(CliExchange, ImportLeavesOutUntranslatedAndFuzzyEntriesUnlessAskedAndKeepsE
   EXPECT_THAT(run.Out, HasSubstr("1 text imported"));
   EXPECT_THAT(run.Out, HasSubstr("1 untranslated and 1 fuzzy"));
 
+  // A new file gets the library's text for an untranslated entry.
   const TToolRun fuzzy = RunTool({"import", "in.po", "--use-fuzzy"}, dir.Path());
   ASSERT_EQ(fuzzy.Exit, 0) << Describe(fuzzy);
-  EXPECT_EQ(fuzzy.Out, "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnClose=Zu\r\n");
+  EXPECT_EQ(fuzzy.Out, "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnCancel=Cancel\r\nsdxBtnClose=Zu\r\n");
+}
+
+TEST(CliExchange, TextsEqualToTheLibrarysAreUntranslatedAndNeverOverwriteATranslation) {
+  const TScratchDir dir;
+  // A French translation started from the template: nothing of it is translated yet.
+  ASSERT_EQ(RunTool({"template", "-o", "fr.ini"}, dir.Path()).Exit, 0);
+  ASSERT_EQ(RunTool({"export", "fr.ini", "-o", "fr.po"}, dir.Path()).Exit, 0);
+  const TToolRun stats = RunProgram({"msgfmt", "--statistics", "-o", "/dev/null", "fr.po"}, dir.Path());
+  EXPECT_EQ(stats.Exit, 0) << Describe(stats);
+  EXPECT_THAT(stats.Err, HasSubstr("0 translated messages, 1096 untranslated messages."));
+  ASSERT_EQ(RunTool({"export", "fr.ini", "--format", "xliff", "-o", "fr.xlf"}, dir.Path()).Exit, 0);
+  EXPECT_THAT(ReadBytes(dir / "fr.xlf"), Not(HasSubstr("<target")));
+
+  // Imported into a copy of the German file, neither changes a German text.
+  for (const char* exchange : {"fr.po", "fr.xlf"}) {
+    SCOPED_TRACE(exchange);
+    WriteBytes(dir / "de-copy.ini", ReadBytes(German));
+    const TToolRun run = RunTool({"import", exchange, "-o", "de-copy.ini"}, dir.Path());
+    EXPECT_EQ(run.Exit, 0) << Describe(run);
+    EXPECT_THAT(run.Out, HasSubstr("0 texts imported in WINDOWS-1252; left out 1096 untranslated and 0 fuzzy"));
+    EXPECT_EQ(ReadBytes(dir / "de-copy.ini"), ReadBytes(German));
+    // A new file gets the library's texts: the template itself.
+    const TToolRun fresh = RunTool({"import", exchange}, dir.Path());
+    EXPECT_EQ(fresh.Exit, 0) << Describe(fresh);
+    EXPECT_EQ(fresh.Out, ReadBytes(dir / "fr.ini"));
+  }
+}
+
+TEST(CliExchange, ExportTemplateWritesEveryEntryUntranslatedForEachFormat) {
+  const TScratchDir dir;
+  const TToolRun pot = RunTool({"export", "--template", "-o", "lumaro.pot"}, dir.Path());
+  ASSERT_EQ(pot.Exit, 0) << Describe(pot);
+  EXPECT_EQ(RunProgram({"msgfmt", "--check", "-o", "/dev/null", "lumaro.pot"}, dir.Path()).Exit, 0);
+  EXPECT_EQ(KeysKeptBy("--translated", dir / "lumaro.pot"), std::vector<std::string>{});
+  EXPECT_EQ(KeysKeptBy("--untranslated", dir / "lumaro.pot").size(), Lumaroprintsys3::CatalogueSize);
+  // msginit starts a translation from it, as from any template.
+  const TToolRun init =
+      RunProgram({"msginit", "--no-translator", "--locale=fr", "-i", "lumaro.pot", "-o", "fr.po"}, dir.Path());
+  EXPECT_EQ(init.Exit, 0) << Describe(init);
+  EXPECT_THAT(ReadBytes(dir / "fr.po"), HasSubstr("msgctxt \"sdxBtnOK\"\nmsgid \"OK\"\nmsgstr \"\""));
+
+  const TToolRun xliff = RunTool({"export", "--template", "--format", "xliff"}, dir.Path());
+  ASSERT_EQ(xliff.Exit, 0) << Describe(xliff);
+  EXPECT_THAT(xliff.Out, HasSubstr("<trans-unit id=\"sdxBtnOK\" resname=\"sdxBtnOK\" xml:space=\"preserve\">"));
+  EXPECT_THAT(xliff.Out, Not(HasSubstr("<target")));
+
+  const TToolRun both = RunTool({"export", "--template", German.string()}, dir.Path());
+  EXPECT_EQ(both.Exit, 2) << Describe(both);
+  const TToolRun neither = RunTool({"export"}, dir.Path());
+  EXPECT_EQ(neither.Exit, 2) << Describe(neither);
+  EXPECT_THAT(neither.Err, HasSubstr("FILE or --template is required"));
+}
+
+// One unit of an XLIFF 1.2 file as CAT tools and translate-toolkit write them, and what import
+// makes of it.
+struct TXliffStateCase {
+  const char* Name;
+  const char* Unit;      // the trans-unit's attributes and its target, for sdxBtnOK ("OK")
+  const char* Imported;  // without --use-fuzzy: the line written, or nullptr for none
+  const char* Fuzzy;     // with --use-fuzzy
+  const char* Counts;    // the summary without --use-fuzzy
+};
+
+TEST(CliExchange, XliffStatesAndApprovalSayWhetherATextIsTranslatedADraftOrUntranslated) {
+  const TXliffStateCase cases[] = {
+      {"translated_and_approved", "approved=\"yes\"><source>OK</source><target state=\"translated\">Gut</target>",
+       "Gut", "Gut", "1 text imported in WINDOWS-1252; left out 0 untranslated and 0 fuzzy"},
+      {"no_state", "><source>OK</source><target>Gut</target>", "Gut", "Gut", "left out 0 untranslated and 0 fuzzy"},
+      {"final", "><source>OK</source><target state=\"final\">Gut</target>", "Gut", "Gut",
+       "left out 0 untranslated and 0 fuzzy"},
+      {"signed_off", "approved=\"yes\"><source>OK</source><target state=\"signed-off\">Gut</target>", "Gut", "Gut",
+       "left out 0 untranslated and 0 fuzzy"},
+      // translate-toolkit's "needs work": the draft stays a draft.
+      {"not_approved_needs_translation",
+       "approved=\"no\"><source>OK</source><target state=\"needs-translation\">Gut</target>", nullptr, "Gut",
+       "0 texts imported in WINDOWS-1252; left out 0 untranslated and 1 fuzzy"},
+      {"needs_review", "><source>OK</source><target state=\"needs-review-translation\">Gut</target>", nullptr, "Gut",
+       "left out 0 untranslated and 1 fuzzy"},
+      {"needs_l10n", "><source>OK</source><target state=\"needs-l10n\">Gut</target>", nullptr, "Gut",
+       "left out 0 untranslated and 1 fuzzy"},
+      {"new_with_a_draft", "><source>OK</source><target state=\"new\">Gut</target>", nullptr, "Gut",
+       "left out 0 untranslated and 1 fuzzy"},
+      {"translated_but_not_approved", "approved=\"no\"><source>OK</source><target state=\"translated\">Gut</target>",
+       nullptr, "Gut", "left out 0 untranslated and 1 fuzzy"},
+      {"no_target", "><source>OK</source>", nullptr, nullptr, "left out 1 untranslated and 0 fuzzy"},
+      {"empty_target", "><source>OK</source><target state=\"translated\"></target>", nullptr, nullptr,
+       "left out 1 untranslated and 0 fuzzy"},
+  };
+  const std::string existing = "[ExpPrintingSystem3]\r\nsdxBtnCancel=Abbrechen\r\n";
+  for (const TXliffStateCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TScratchDir dir;
+    WriteBytes(dir / "in.xlf",
+               "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" "
+               "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"x.ini\" "
+               "source-language=\"en\" datatype=\"plaintext\"><body>\n<trans-unit id=\"sdxBtnOK\" " +
+                   std::string(c.Unit) + "</trans-unit></body></file></xliff>\n");
+    for (const bool useFuzzy : {false, true}) {
+      WriteBytes(dir / "t.ini", existing);
+      std::vector<std::string> args{"import", "in.xlf", "-o", "t.ini"};
+      if (useFuzzy) args.push_back("--use-fuzzy");
+      const TToolRun run = RunTool(args, dir.Path());
+      EXPECT_EQ(run.Exit, 0) << Describe(run);
+      const char* text = useFuzzy ? c.Fuzzy : c.Imported;
+      EXPECT_EQ(ReadBytes(dir / "t.ini"), existing + (text ? "sdxBtnOK=" + std::string(text) + "\r\n" : ""))
+          << (useFuzzy ? "with --use-fuzzy" : "");
+      if (!useFuzzy) {
+        EXPECT_THAT(run.Out, HasSubstr(c.Counts));
+      }
+    }
+    // A merge keeps the unit's state: a draft stays fuzzy, a translation stays translated.
+    WriteBytes(dir / "t.ini", existing);
+    const TToolRun merged = RunTool({"export", "t.ini", "--merge", "in.xlf"}, dir.Path());
+    ASSERT_EQ(merged.Exit, 0) << Describe(merged);
+    const std::string entry = PoEntry(merged.Out, "sdxBtnOK");
+    EXPECT_THAT(entry, HasSubstr(c.Fuzzy ? "msgstr \"Gut\"" : "msgstr \"\""));
+    EXPECT_EQ(entry.find("#, fuzzy") != std::string::npos, c.Fuzzy && !c.Imported) << entry;
+  }
+}
+
+TEST(CliExchange, OurXliffStatesReadBackAsTheStatesWritten) {
+  const TScratchDir dir;
+  WriteBytes(dir / "de.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnCancel=Cancel\r\n");
+  WriteBytes(dir / "old.po", PoHeader() + PoEntryText("sdxBtnClose", "Close", "Zu", "fuzzy"));
+  ASSERT_EQ(RunTool({"export", "de.ini", "--merge", "old.po", "--format", "xliff", "-o", "de.xlf"}, dir.Path()).Exit,
+            0);
+  const std::string xliff = ReadBytes(dir / "de.xlf");
+  EXPECT_THAT(xliff, HasSubstr("<trans-unit id=\"sdxBtnOK\" resname=\"sdxBtnOK\" approved=\"yes\" "
+                               "xml:space=\"preserve\">\n        <source>OK</source>\n        <target "
+                               "state=\"translated\">Gut</target>"));
+  EXPECT_THAT(xliff, HasSubstr("<trans-unit id=\"sdxBtnClose\" resname=\"sdxBtnClose\" approved=\"no\" "
+                               "xml:space=\"preserve\">\n        <source>Close</source>\n        <target "
+                               "state=\"needs-review-translation\">Zu</target>"));
+  EXPECT_THAT(xliff, HasSubstr("<trans-unit id=\"sdxBtnCancel\" resname=\"sdxBtnCancel\" xml:space=\"preserve\">\n "
+                               "       <source>Cancel</source>\n        <note"));
+  // Merged from itself, the XLIFF file keeps every state.
+  const TToolRun again = RunTool({"export", "de.ini", "--merge", "de.xlf", "--format", "xliff"}, dir.Path());
+  ASSERT_EQ(again.Exit, 0) << Describe(again);
+  EXPECT_EQ(again.Out, xliff);
+}
+
+TEST(CliExchange, MergeKeepsCommentsNotesAndHeaderFieldsAsMsgmergeDoes) {
+  const TScratchDir dir;
+  WriteBytes(dir / "de.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\n");
+  const std::string old =
+      "# German translation of LumaroPrintSys3.\n# Erika Muster <erika@example.org>, 2026.\n#\nmsgid \"\"\nmsgstr "
+      "\"\"\n\"Project-Id-Version: LumaroPrintSys3 3.0.2\\n\"\n\"PO-Revision-Date: 2026-01-02 03:04+0100\\n\"\n"
+      "\"Last-Translator: Erika Muster <erika@example.org>\\n\"\n\"Language-Team: German <de@example.org>\\n\"\n"
+      "\"Language: de\\n\"\n\"MIME-Version: 1.0\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+      "\"Content-Transfer-Encoding: 8bit\\n\"\n\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n"
+      "\"X-Poedit-SourceCharset: UTF-8\\n\"\n\"X-Lumaro-Codepage: windows-1252\\n\"\n\n" +
+      std::string("# Mit dem Team abgestimmt.\n") + PoEntryText("sdxBtnOK", "OK", "Gut");
+  WriteBytes(dir / "old.po", old);
+  ASSERT_EQ(RunTool({"export", "--template", "-o", "lumaro.pot"}, dir.Path()).Exit, 0);
+  const TToolRun reference = RunProgram({"msgmerge", "--no-wrap", "old.po", "lumaro.pot"}, dir.Path());
+  ASSERT_EQ(reference.Exit, 0) << Describe(reference);
+
+  const TToolRun ours = RunTool({"export", "de.ini", "--merge", "old.po"}, dir.Path());
+  ASSERT_EQ(ours.Exit, 0) << Describe(ours);
+  for (const char* kept :
+       {"# German translation of LumaroPrintSys3.\n# Erika Muster <erika@example.org>, 2026.\n#\nmsgid \"\"\n",
+        "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n", "\"X-Poedit-SourceCharset: UTF-8\\n\"\n",
+        "\"Last-Translator: Erika Muster <erika@example.org>\\n\"\n", "\"Language-Team: German <de@example.org>\\n\"\n",
+        "\"PO-Revision-Date: 2026-01-02 03:04+0100\\n\"\n", "# Mit dem Team abgestimmt.\n"}) {
+    EXPECT_THAT(reference.Out, HasSubstr(kept)) << "msgmerge";
+    EXPECT_THAT(ours.Out, HasSubstr(kept)) << "export --merge";
+  }
+
+  // Through XLIFF and back, the translator's comment is a note and then a comment again.
+  WriteBytes(dir / "merged.po", ours.Out);
+  const TToolRun xliff = RunTool({"export", "de.ini", "--merge", "merged.po", "--format", "xliff"}, dir.Path());
+  ASSERT_EQ(xliff.Exit, 0) << Describe(xliff);
+  EXPECT_THAT(xliff.Out, HasSubstr("<note from=\"translator\">Mit dem Team abgestimmt.</note>"));
+  WriteBytes(dir / "merged.xlf", xliff.Out);
+  const TToolRun back = RunTool({"export", "de.ini", "--merge", "merged.xlf"}, dir.Path());
+  EXPECT_THAT(PoEntry(back.Out, "sdxBtnOK"), HasSubstr("# Mit dem Team abgestimmt.\n"));
+
+  // A changed entry dates the file anew.
+  WriteBytes(dir / "de.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnCancel=Abbrechen\r\n");
+  const TToolRun changed = RunTool({"export", "de.ini", "--merge", "old.po"}, dir.Path());
+  ASSERT_EQ(changed.Exit, 0) << Describe(changed);
+  EXPECT_THAT(changed.Out, Not(HasSubstr("PO-Revision-Date: 2026-01-02 03:04+0100")));
+  EXPECT_THAT(changed.Out, HasSubstr("\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n"));
 }
 
 TEST(CliExchange, FindingsAreReportedAsCheckReportsThemAndFormatBreakingTextsStayOut) {
@@ -304,8 +500,11 @@ TEST(CliExchange, PretranslateFillsOnlyWhatTheTargetLacksAndMarksItFuzzy) {
   EXPECT_THAT(PoEntry(po, "sdxBtnClose"), Not(HasSubstr("fuzzy")));
   EXPECT_THAT(PoEntry(po, "sdxBtnApply"),
               HasSubstr("#, fuzzy\nmsgctxt \"sdxBtnApply\"\nmsgid \"&Apply\"\nmsgstr \"Ü&bernehmen\""));
+  // What the German file holds as the library's own text is no translation to borrow.
+  const std::size_t germanTranslated = TranslatedTexts(German);
+  ASSERT_LT(germanTranslated, Lumaroprintsys3::CatalogueSize);
   const std::vector<std::string> fuzzy = KeysKeptBy("--only-fuzzy", dir / "de-CH.po");
-  EXPECT_EQ(fuzzy.size(), Lumaroprintsys3::CatalogueSize - 1);
+  EXPECT_EQ(fuzzy.size(), germanTranslated - 1);
   EXPECT_EQ(std::count(fuzzy.begin(), fuzzy.end(), "sdxBtnClose"), 0);
   EXPECT_THAT(run.Out, HasSubstr("de-CH.ini: sdxBtnApply: pre-translated, to review\n"));
   EXPECT_THAT(run.Out, Not(HasSubstr("sdxBtnClose")));
@@ -315,7 +514,7 @@ TEST(CliExchange, PretranslateFillsOnlyWhatTheTargetLacksAndMarksItFuzzy) {
   // A target that does not exist yet gets every text.
   const TToolRun fresh = RunTool({"pretranslate", "--from", German.string(), "fr-CH.ini"}, dir.Path());
   ASSERT_EQ(fresh.Exit, 0) << Describe(fresh);
-  EXPECT_THAT(fresh.Err, HasSubstr("fr-CH.ini: 1096 texts pre-translated"));
+  EXPECT_THAT(fresh.Err, HasSubstr("fr-CH.ini: " + std::to_string(germanTranslated) + " texts pre-translated"));
 }
 
 struct TBadCase {

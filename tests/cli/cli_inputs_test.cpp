@@ -273,7 +273,9 @@ TEST(CliOutputs, ExchangeResultsOnStandardOutputCarryNoReportLines) {
   const TToolRun imported = RunTool({"import", "de.po", "-o", "-"}, dir.Path());
   EXPECT_EQ(imported.Exit, 0);
   EXPECT_EQ(imported.Out, German());
-  EXPECT_NE(imported.Err.find("1096 texts imported"), std::string::npos) << imported.Err;
+  EXPECT_NE(imported.Err.find("997 texts imported in WINDOWS-1252; 99 untranslated written as the library's text"),
+            std::string::npos)
+      << imported.Err;
 
   const TToolRun filled = RunTool({"pretranslate", "--from", "de.ini", "de-CH.ini", "-o", "-"}, dir.Path());
   EXPECT_EQ(filled.Exit, 0);

@@ -273,10 +273,8 @@ class TChecker {
     return it == FCatalogue.end() ? nullptr : it->second;
   }
 
-  // The nearest catalogue key within the suggestion limit, or empty. Only the first
-  // MaxSuggestions unknown keys get one: a file of thousands of unknown keys is no translation
-  // file, and each suggestion costs a distance to every key of about its length (bounded by the
-  // best distance so far).
+  // The nearest catalogue key within the suggestion limit for the first MaxSuggestions unknown
+  // keys, else empty.
   std::string Suggest(std::string_view key) {
     if (FSuggestionsMade == MaxSuggestions) return {};
     ++FSuggestionsMade;
@@ -428,7 +426,6 @@ class TChecker {
   std::unordered_map<std::string, const TCatalogueEntry*> FCatalogue;
   bool FBom = false;
   const TIniLine* FHeader = nullptr;
-  static constexpr std::size_t MaxSuggestions = 200;
   std::size_t FSuggestionsMade = 0;
   TCheckReport FReport;
 };

@@ -64,6 +64,11 @@ std::vector<TFinding> CompareWithDefault(std::size_t line, const std::string& ke
 // The nearest catalogue key to an unknown `key` within Ps3textrules::SuggestionLimit, or empty.
 std::string SuggestKey(std::string_view key);
 
+// Only the first this many unknown keys of one file get a suggestion: a file of thousands of
+// unknown keys is no translation file, and each suggestion costs a distance to every key of about
+// its length.
+inline constexpr std::size_t MaxSuggestions = 200;
+
 // UTF-8 text for a message: escaped as Ps3errors::Shown escapes it, cut with "..." after `limit`
 // code points.
 std::string EscapedText(std::string_view utf8, std::size_t limit = std::string_view::npos);

@@ -18,7 +18,7 @@ struct TEntry {
   bool PascalFormat = false;   // holds Format placeholders
   std::string PreviousSource;  // the English text the translation was made for, when it changed
   std::string Note;            // for the translator: the catalogue area and property
-  std::string Comments;        // the translator's own comments, kept as they are
+  std::string Comments;        // the translator's own comments, kept as they are (from PO: a line end each)
   std::size_t Line = 0;        // where the entry starts in the file read; 0 when unknown
 };
 
@@ -36,6 +36,10 @@ struct TExchangeFile {
   std::string LastTranslator;
   std::string LanguageTeam;
   std::string RevisionDate;
+  // PO only: the header entry's translator comments and the fields this tool does not set
+  // ("Plural-Forms: ...", "X-Poedit-...: ..."), in their order.
+  std::string HeaderComments;
+  std::vector<std::string> OtherHeaderFields;
   std::vector<TEntry> Entries;
   std::vector<TDuplicate> Duplicates;  // the later entries of a key, not in Entries
 };

@@ -2,7 +2,6 @@
 
 #include "Ps3Input.h"
 
-#include "FileIO.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "Ps3CodePage.h"
@@ -19,10 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <sys/stat.h>
 
 namespace Ps3exchange {
 
@@ -62,26 +60,18 @@ std::string LanguageOf(const std::string& path) {
   return stem;
 }
 
-// True when both paths name the same existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
-
-// The command's result to `outPath` (replaced atomically; an existing file only with `force` or
-// when it is `mayReplace`, the file being updated), or to standard output.
-void WriteResult(std::string_view bytes, const std::optional<std::string>& outPath, bool force,
-                 const std::optional<std::string>& mayReplace = std::nullopt) {
-  if (!outPath || Ps3input::IsStandardStream(*outPath)) {
-    WriteOut(bytes);
-    return;
-  }
-  struct stat st;
-  if (!force && ::stat(outPath->c_str(), &st) == 0 && !(mayReplace && SameFile(*outPath, *mayReplace)))
-    throw EToolError("cannot write " + Quoted(*outPath) + ": the file exists (--force replaces it)", ExitUsage);
-  Ps3input::Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
+// Whether `a` and `b` hold the same translations and states, key by key, whatever their order: a
+// translator's revision changes one of them, a new untranslated entry does not.
+bool SameTranslations(const TExchangeFile& a, const TExchangeFile& b) {
+  auto states = [](const TExchangeFile& f) {
+    std::vector<std::tuple<bool, std::string_view, std::string_view, std::string_view, bool>> out;
+    out.reserve(f.Entries.size());
+    for (const TEntry& e : f.Entries)
+      if (!e.Target.empty()) out.emplace_back(e.Obsolete, e.Key, e.Source, e.Target, e.Fuzzy);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  return states(a) == states(b);
 }
 
 std::string Serialize(const TExchangeFile& file, TFormat format, const std::string& iniPath) {
@@ -128,8 +118,10 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
     x.Source = cp.ToUtf8(english);
     x.PascalFormat = !Ps3textrules::Placeholders(english).empty();
     x.Note = std::string(areaOf[e.Position]) + ", property " + e.Property;
+    // A value equal to the library's text is no translation yet: exported as untranslated, an
+    // import leaves it as it is.
     const Ps3iniscan::TIniLine* line = scan.ReadKey(IniSection, x.Key);
-    if (line && !(line->Value.empty() && !english.empty())) {
+    if (line && line->Value != english) {
       const std::vector<std::size_t> undefined = cp.UndefinedBytes(line->Value);
       if (!undefined.empty())
         throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
@@ -182,7 +174,7 @@ TExchangeFile ReadExchange(std::string_view bytes, const std::string& path) {
 }
 
 TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, const std::string& codePage,
-                            bool useFuzzy, Inifiles::TMemIniFile& document) {
+                            bool useFuzzy, Inifiles::TMemIniFile& document, TUntranslated untranslated) {
   const std::vector<System::AnsiString> defaults = Ps3commands::DefaultTexts();
   std::unordered_map<std::string, const TCatalogueEntry*> catalogue;
   for (const TCatalogueEntry& e : CatalogueEntries()) catalogue.emplace(Sysutils::LowerCase(e.IniKey), &e);
@@ -193,6 +185,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
   std::vector<std::optional<std::string>> texts(Lumaroprintsys3::CatalogueSize);
   std::vector<std::size_t> firstLine(Lumaroprintsys3::CatalogueSize + 1, 0);
   std::vector<bool> seen(Lumaroprintsys3::CatalogueSize + 1, false);
+  std::size_t suggestionsMade = 0;
   for (const TEntry& e : in.Entries) {
     if (e.Obsolete) continue;
     if (e.Key.empty()) {
@@ -205,7 +198,8 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
     }
     const auto it = catalogue.find(Sysutils::LowerCase(e.Key));
     if (it == catalogue.end()) {
-      std::string suggestion = Ps3check::SuggestKey(e.Key);
+      std::string suggestion =
+          suggestionsMade < Ps3check::MaxSuggestions ? (++suggestionsMade, Ps3check::SuggestKey(e.Key)) : "";
       result.Findings.push_back({e.Line, e.Key, "unknown-key",
                                  "unknown key " + Ps3check::EscapedText(e.Key) +
                                      (suggestion.empty() ? std::string(": the component does not read it")
@@ -235,6 +229,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
                                  {}});
     if (e.Target.empty()) {
       ++result.Untranslated;
+      if (untranslated == TUntranslated::LibraryText) texts[c.Position - 1] = defaults[c.Position - 1].str();
       continue;
     }
     if (e.Fuzzy && !useFuzzy) {
@@ -287,34 +282,43 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
                    [](const TFinding& a, const TFinding& b) { return a.Line < b.Line; });
 
   const std::string_view section = IniSection;
+  std::size_t written = 0;
   for (const TCatalogueEntry& e : CatalogueEntries()) {
     const std::optional<std::string>& text = texts[e.Position - 1];
     if (!text) continue;
     document.WriteString(section, e.IniKey, *text);
-    ++result.Written;
+    ++written;
   }
+  result.Written = written - (untranslated == TUntranslated::LibraryText ? result.Untranslated : 0);
   return result;
 }
 
 int Export(const TExportArgs& args) {
   const Ps3codepage::TCodePage cp(args.CodePage);
-  const Ps3input::TInput ini = Ps3input::ReadInput(args.Input);
-  const std::string& content = ini.Bytes;
-  if (args.Output) {
-    const Ps3input::TInput* inputs[] = {&ini};
-    Ps3input::RefuseOwnInput(*args.Output, inputs);
+  std::optional<Ps3input::TInput> ini;
+  if (!args.Template) ini = Ps3input::ReadInput(args.Input);
+  std::optional<Ps3input::TInput> old;
+  if (args.Merge) old = Ps3input::ReadInput(*args.Merge);
+  if (args.Output && !Ps3input::IsStandardStream(*args.Output)) {
+    const Ps3input::TInput* inputs[] = {ini ? &*ini : nullptr};
+    Ps3input::CheckOutput(*args.Output, inputs, args.Force, "", "", old ? &*old : nullptr);
   }
   std::optional<TExchangeFile> previous;
-  if (args.Merge) previous = ReadExchange(Ps3commands::ReadInput(*args.Merge), *args.Merge);
-  TExchangeFile out = Entries(args.Input, content, cp, previous ? &*previous : nullptr, true);
+  if (old) previous = ReadExchange(old->Bytes, *args.Merge);
+  TExchangeFile out = Entries(args.Input, ini ? std::string_view(ini->Bytes) : std::string_view(), cp,
+                              previous ? &*previous : nullptr, !args.Template);
   out.Language = args.Language                             ? *args.Language
                  : previous && !previous->Language.empty() ? previous->Language
+                 : args.Template                           ? std::string()
                                                            : LanguageOf(args.Input);
   if (previous) {
     out.LastTranslator = previous->LastTranslator;
     out.LanguageTeam = previous->LanguageTeam;
+    out.HeaderComments = previous->HeaderComments;
+    out.OtherHeaderFields = previous->OtherHeaderFields;
+    if (SameTranslations(out, *previous)) out.RevisionDate = previous->RevisionDate;
   }
-  WriteResult(Serialize(out, args.Format, args.Input), args.Output, args.Force, args.Merge);
+  Ps3input::WriteOutput(args.Output, Serialize(out, args.Format, args.Template ? std::string("template") : args.Input));
   return ExitClean;
 }
 
@@ -322,42 +326,56 @@ int Import(const TImportArgs& given) {
   // "-o -" is standard output, as no -o is.
   TImportArgs args = given;
   if (args.Output && Ps3input::IsStandardStream(*args.Output)) args.Output.reset();
-  const TExchangeFile in = ReadExchange(Ps3commands::ReadInput(args.Input), args.Input);
-  const std::string codePage = args.CodePage          ? *args.CodePage
-                               : !in.CodePage.empty() ? in.CodePage
-                                                      : std::string("windows-1252");
+  const Ps3input::TInput input = Ps3input::ReadInput(args.Input);
+  // The file updated is read once, here: what is checked is what the translations go into. A
+  // device or FIFO there is refused before a byte of it is read.
+  std::optional<Ps3input::TInput> existing;
   if (args.Output) {
+    existing = Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
+    const Ps3input::TInput* inputs[] = {&input};
+    Ps3input::CheckOutput(*args.Output, inputs, false, "", "", existing ? &*existing : nullptr);
     // Writing into a file the component cannot read would leave its texts unread all the same.
-    // A device or FIFO there is refused before the document below would read it.
-    const std::optional<Ps3input::TInput> existing =
-        Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
     const std::string why = existing ? Ps3commands::UnreadableEncoding(existing->Bytes) : std::string();
     if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
   }
-  Inifiles::TMemIniFile document(args.Output ? *args.Output : std::string());
-  const TImportResult result = ImportEntries(in, args.Input, codePage, args.UseFuzzy, document);
+  const TExchangeFile in = ReadExchange(input.Bytes, args.Input);
+  const std::string codePage = args.CodePage          ? *args.CodePage
+                               : !in.CodePage.empty() ? in.CodePage
+                                                      : std::string("windows-1252");
+  Inifiles::TMemIniFile document{System::AnsiString()};
+  if (existing) {
+    Classes::TStringList lines;
+    lines.SetText(existing->Bytes);
+    document.SetStrings(lines);
+  }
+  const TUntranslated untranslated = existing ? TUntranslated::LeaveAlone : TUntranslated::LibraryText;
+  const TImportResult result = ImportEntries(in, args.Input, codePage, args.UseFuzzy, document, untranslated);
   std::ostream& messages = Messages(args.Output);
   for (const TFinding& f : result.Findings) messages << Ps3check::FormatFinding(args.Input, f);
-  if (args.Output) {
-    Ps3input::Saving(*args.Output, [&] { document.UpdateFile(); });
-  } else {
-    Classes::TStringList lines;
-    document.GetStrings(lines);
-    WriteOut(lines.Text());
-  }
+  Classes::TStringList lines;
+  document.GetStrings(lines);
+  Ps3input::WriteOutput(args.Output, lines.Text().str());
   messages << (args.Output ? *args.Output : std::string("standard output")) << ": " << result.Written
-           << (result.Written == 1 ? " text" : " texts") << " imported in " << Sysutils::UpperCase(codePage)
-           << "; left out " << result.Untranslated << " untranslated and " << result.Fuzzy << " fuzzy"
-           << (result.Findings.empty() ? std::string() : "; " + std::to_string(result.Findings.size()) + " problems")
+           << (result.Written == 1 ? " text" : " texts") << " imported in " << Sysutils::UpperCase(codePage);
+  if (untranslated == TUntranslated::LibraryText)
+    messages << "; " << result.Untranslated << " untranslated written as the library's text; left out " << result.Fuzzy
+             << " fuzzy";
+  else
+    messages << "; left out " << result.Untranslated << " untranslated and " << result.Fuzzy << " fuzzy";
+  messages << (result.Findings.empty() ? std::string() : "; " + std::to_string(result.Findings.size()) + " problems")
            << '\n';
   return result.Findings.empty() ? ExitClean : ExitProblems;
 }
 
 int Pretranslate(const TPretranslateArgs& args) {
   const Ps3codepage::TCodePage cp(args.CodePage);
-  const std::string fromContent = Ps3commands::ReadInput(args.From);
+  const Ps3input::TInput fromInput = Ps3input::ReadInput(args.From);
   const std::optional<Ps3input::TInput> targetContent = Ps3input::ReadInputIfPresent(args.Target);
-  const TExchangeFile from = Entries(args.From, fromContent, cp, nullptr, true);
+  if (args.Output && !Ps3input::IsStandardStream(*args.Output)) {
+    const Ps3input::TInput* inputs[] = {&fromInput, targetContent ? &*targetContent : nullptr};
+    Ps3input::CheckOutput(*args.Output, inputs, args.Force, "");
+  }
+  const TExchangeFile from = Entries(args.From, fromInput.Bytes, cp, nullptr, true);
   TExchangeFile out = Entries(args.Target, targetContent ? targetContent->Bytes : std::string(), cp, nullptr,
                               targetContent && !targetContent->Bytes.empty());
   out.Language = args.Language ? *args.Language : LanguageOf(args.Target);
@@ -371,7 +389,7 @@ int Pretranslate(const TPretranslateArgs& args) {
     if (e.Target == e.Source) e.Note += "\nThe translation is the library's own text.";
     filled.push_back(e.Key);
   }
-  WriteResult(Serialize(out, args.Format, args.Target), args.Output, args.Force);
+  Ps3input::WriteOutput(args.Output, Serialize(out, args.Format, args.Target));
   std::ostream& messages = Messages(args.Output);
   for (const std::string& key : filled) messages << args.Target << ": " << key << ": pre-translated, to review\n";
   messages << args.Target << ": " << filled.size() << (filled.size() == 1 ? " text" : " texts")

@@ -30,26 +30,35 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
 TExchangeFile ReadExchange(std::string_view bytes, const std::string& path);
 
 struct TImportResult {
-  std::size_t Written = 0;                   // texts set in the document
-  std::size_t Untranslated = 0;              // left out: no translation
+  std::size_t Written = 0;                   // translations set in the document
+  std::size_t Untranslated = 0;              // no translation: left out, or the library's text
   std::size_t Fuzzy = 0;                     // left out: fuzzy (without useFuzzy)
   std::vector<Ps3check::TFinding> Findings;  // lines of the PO or XLIFF file
 };
 
+// What an untranslated entry (empty msgstr, no XLIFF target) does to the file imported into.
+enum class TUntranslated {
+  LeaveAlone,   // an existing file: its value, or its lack of one, stays as it is
+  LibraryText,  // a new file: the library's text, as `update` writes a missing key
+};
+
 // Sets the translation of every catalogue key in `in` into `document` (section
 // Lumaroprintsys3::IniSection) in catalogue order, encoded in `codePage`, through the document's
-// WriteString, so values are quoted exactly as the component saves them. Untranslated, obsolete and
-// (without `useFuzzy`) fuzzy entries are left out; so is an entry whose placeholders differ from
-// the library's text (Format would fail on it). Unknown keys, duplicates, placeholder and
-// accelerator differences become findings as `check` reports them. Before anything is set, a text
-// that is no valid UTF-8 or holds a character the code page lacks throws Ps3errors::EToolError
-// (exit 1) naming `path`, line, key and character.
+// WriteString, so values are quoted exactly as the component saves them. Untranslated entries do
+// as `untranslated` says; obsolete and (without `useFuzzy`) fuzzy entries are left out; so is an
+// entry whose placeholders differ from the library's text (Format would fail on it). Unknown keys,
+// duplicates, placeholder and accelerator differences become findings as `check` reports them (the
+// first Ps3check::MaxSuggestions unknown keys with the nearest catalogue key). Before anything is
+// set, a text that is no valid UTF-8 or holds a character the code page lacks throws
+// Ps3errors::EToolError (exit 1) naming `path`, line, key and character.
 TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, const std::string& codePage,
-                            bool useFuzzy, Inifiles::TMemIniFile& document);
+                            bool useFuzzy, Inifiles::TMemIniFile& document,
+                            TUntranslated untranslated = TUntranslated::LeaveAlone);
 
 // The commands. Each returns its exit status and lets EToolError through for main to print.
 struct TExportArgs {
-  std::string Input;  // the INI file
+  std::string Input;      // the INI file
+  bool Template = false;  // no INI file: every entry untranslated (a POT file)
   std::optional<std::string> Output;
   bool Force = false;
   TFormat Format = TFormat::Po;

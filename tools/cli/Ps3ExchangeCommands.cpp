@@ -1,5 +1,6 @@
 #include "Ps3ExchangeCommands.h"
 
+#include "Ps3Errors.h"
 #include "Ps3Exchange.h"
 
 #include <map>
@@ -37,7 +38,10 @@ Ps3cli::TCommand ExportCommand(CLI::App& app) {
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd =
       app.add_subcommand("export", "Write a translation file's texts as PO (or XLIFF 1.2) for translators' tools");
-  cmd->add_option("FILE", o->Args.Input, "The translation file")->required()->type_name("");
+  CLI::Option* file = cmd->add_option("FILE", o->Args.Input, "The translation file")->type_name("");
+  CLI::Option* pot = cmd->add_flag("--template", o->Args.Template,
+                                   "Write a template (POT) instead: every entry untranslated, no FILE read");
+  pot->excludes(file);
   CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage,
                                         "The code page of FILE's texts (iconv name)");
   CLI::Option* language =
@@ -46,14 +50,20 @@ Ps3cli::TCommand ExportCommand(CLI::App& app) {
       cmd->add_option("--merge", o->Merge,
                       "Keep the translations, comments and states of OLD, an earlier PO or XLIFF file, by key")
           ->type_name("OLD");
+  pot->excludes(merge);
   cmd->footer(
-      "Each entry: msgctxt the INI key, msgid the library's English text, msgstr FILE's text (empty: untranslated),\n"
-      "both in UTF-8; the area and property as comment; object-pascal-format where the English has placeholders.\n"
-      "With --merge, an entry whose English changed since OLD becomes fuzzy with the old English (#| msgid), and\n"
-      "OLD's keys the catalogue no longer holds become obsolete (#~); OUT may be OLD itself.\n"
+      "Each entry: msgctxt the INI key, msgid the library's English text, msgstr FILE's text, both in UTF-8; the\n"
+      "area and property as comment; object-pascal-format where the English has placeholders. A text FILE lacks,\n"
+      "holds empty or holds as the library's own is untranslated: msgstr \"\" (XLIFF: no <target>).\n"
+      "With --merge, OLD's translations, states, comments, notes and header fields are kept by key; an entry whose\n"
+      "English changed since OLD becomes fuzzy with the old English (#| msgid), OLD's keys the catalogue no longer\n"
+      "holds become obsolete (#~), and PO-Revision-Date stays when no entry changed. OUT may be OLD itself: this\n"
+      "updates it without --force.\n"
       "Exit status: 0 written; 1 a byte FILE's code page does not define, or FILE has no section of texts (nothing\n"
       "written); 2 a file cannot be read, OUT exists (without --force) or wrong arguments.");
-  return {cmd, [o, output, language, merge] {
+  return {cmd, [o, output, language, merge, file] {
+            if (!o->Args.Template && !file->count())
+              throw Ps3errors::EToolError("export: FILE or --template is required", Ps3errors::ExitUsage);
             TExportArgs args = o->Args;
             args.Output = Given(output, o->Output);
             args.Language = Given(language, o->Language);

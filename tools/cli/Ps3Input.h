@@ -53,10 +53,11 @@ void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> i
 
 // Before anything is written to `outPath` (not "-"): refuses (EToolError exit 2) an output that is
 // the file one of `inputs` was read from (same device and inode, whatever the names), and an
-// existing file unless `force` (`what` names the file in the message, e.g. "template"; `hint`, when
-// given, ends in "; " and comes before the mention of --force).
+// existing file unless `force` or it is `updated`, the input the command exists to update (`what`
+// names the file in the message, e.g. "template", or is empty; `hint`, when given, ends in "; " and
+// comes before the mention of --force).
 void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
-                 std::string_view hint = {});
+                 std::string_view hint = {}, const TInput* updated = nullptr);
 
 // Runs `save`, a save of the file `path`; when it split the file from its other hard links (see
 // Fileio::TSaveReport), says so in one line on standard error.

@@ -189,6 +189,17 @@ std::vector<TContextLine> ContextLines(std::string_view bytes) {
   return out;
 }
 
+// The header fields WritePo sets itself; a file read keeps every other one.
+bool IsOwnField(std::string_view name) {
+  static constexpr std::string_view Own[] = {"Project-Id-Version", "Report-Msgid-Bugs-To",
+                                             "POT-Creation-Date",  "PO-Revision-Date",
+                                             "Last-Translator",    "Language-Team",
+                                             "Language",           "MIME-Version",
+                                             "Content-Type",       "Content-Transfer-Encoding",
+                                             "X-Generator",        CodePageField};
+  return std::find(std::begin(Own), std::end(Own), name) != std::end(Own);
+}
+
 // The charset name libgettextpo takes for "not declared".
 constexpr std::string_view UnknownCharset = "CHARSET";
 
@@ -312,6 +323,18 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   out.LastTranslator = decode(Field(header, "Last-Translator").c_str(), none);
   out.LanguageTeam = decode(Field(header, "Language-Team").c_str(), none);
   out.RevisionDate = decode(Field(header, "PO-Revision-Date").c_str(), none);
+  if (header) {
+    const std::string text = decode(header, none);
+    for (std::size_t from = 0; from < text.size();) {
+      std::size_t end = text.find('\n', from);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view line = std::string_view(text).substr(from, end - from);
+      const std::size_t colon = line.find(':');
+      if (!line.empty() && !(colon != std::string_view::npos && IsOwnField(line.substr(0, colon))))
+        out.OtherHeaderFields.emplace_back(line);
+      from = end + 1;
+    }
+  }
 
   const std::vector<TContextLine> contexts = ContextLines(bytes);
   std::unordered_map<std::string, std::size_t> firstLines[2];  // live, obsolete
@@ -325,7 +348,12 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   const TIteratorPtr it(po_message_iterator(file.get(), nullptr));
   while (po_message_t m = po_next_message(it.get())) {
     const char* id = po_message_msgid(m);
-    if (!po_message_msgctxt(m) && id && !*id) continue;  // the header
+    if (!po_message_msgctxt(m) && id && !*id) {  // the header
+      if (!po_message_is_obsolete(m)) {
+        out.HeaderComments = decode(po_message_comments(m), none);
+      }
+      continue;
+    }
     TEntry e;
     e.Obsolete = po_message_is_obsolete(m) != 0;
     if (const char* ctxt = po_message_msgctxt(m)) e.Key = ctxt;
@@ -341,7 +369,6 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     e.Note = decode(po_message_extracted_comments(m), e);
     e.Comments = decode(po_message_comments(m), e);
     while (!e.Note.empty() && e.Note.back() == '\n') e.Note.pop_back();
-    while (!e.Comments.empty() && e.Comments.back() == '\n') e.Comments.pop_back();
     out.Entries.push_back(std::move(e));
   }
 
@@ -389,6 +416,7 @@ std::string WritePo(const TExchangeFile& in) {
   header += "Content-Transfer-Encoding: 8bit\n";
   header += "X-Generator: lumaro-ps3 " LUMARO_PS3_VERSION "\n";
   header += std::string(CodePageField) + ": " + in.CodePage + "\n";
+  for (const std::string& field : in.OtherHeaderFields) header += field + "\n";
 
   const TFilePtr file(po_file_create());
   {
@@ -396,6 +424,7 @@ std::string WritePo(const TExchangeFile& in) {
     po_message_t head = po_message_create();
     po_message_set_msgid(head, "");
     po_message_set_msgstr(head, header.c_str());
+    if (!in.HeaderComments.empty()) po_message_set_comments(head, in.HeaderComments.c_str());
     po_message_insert(it.get(), head);
     for (const TEntry& e : in.Entries) {
       po_message_t m = po_message_create();

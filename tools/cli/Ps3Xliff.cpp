@@ -83,12 +83,17 @@ class TReader {
     e.Line = static_cast<std::size_t>(xmlGetLineNo(unit) > 0 ? xmlGetLineNo(unit) : 0);
     if (const xmlNode* source = Child(unit, "source")) e.Source = Content(source);
     if (const xmlNode* target = Child(unit, "target")) {
+      // A target's text is kept whatever its state; one that is not approved or still needs
+      // work is a draft, taken only as fuzzy.
+      e.Target = Content(target);
       const std::string state = Attribute(target, "state");
-      if (state != "new" && state != "needs-translation") e.Target = Content(target);
-      e.Fuzzy = state.starts_with("needs-review") || state == "needs-adaptation" || state == "needs-l10n";
+      e.Fuzzy = Attribute(unit, "approved") == "no" || state == "new" || state.starts_with("needs-");
     }
-    for (const xmlNode* c = unit->children; c; c = c->next)
-      if (Named(c, "note")) e.Note += (e.Note.empty() ? "" : "\n") + Content(c);
+    for (const xmlNode* c = unit->children; c; c = c->next) {
+      if (!Named(c, "note")) continue;
+      std::string& kept = Attribute(c, "from") == "developer" ? e.Note : e.Comments;
+      kept += (kept.empty() ? "" : "\n") + Content(c);
+    }
     const auto [it, first] = FSeen.try_emplace(e.Key, e.Line);
     if (!first) {
       FOut.Duplicates.push_back({e.Key, e.Line, it->second});
@@ -184,21 +189,27 @@ std::string WriteXliff(const TExchangeFile& in, const std::string& original) {
     if (e.Obsolete) continue;
     RequireXmlText(e, e.Source);
     RequireXmlText(e, e.Target);
+    RequireXmlText(e, e.Comments);
     check(xmlTextWriterStartElement(w.get(), X("trans-unit")));
     attribute("id", e.Key);
     attribute("resname", e.Key);
-    // Translate Toolkit and CAT tools take a unit as reviewed only when it is approved.
-    if (!e.Target.empty() && !e.Fuzzy) attribute("approved", "yes");
+    // Translate Toolkit and CAT tools take a unit as reviewed only when it is approved; an
+    // untranslated unit has no target at all.
+    if (!e.Target.empty()) attribute("approved", e.Fuzzy ? "no" : "yes");
     attribute("xml:space", "preserve");
     element("source", e.Source);
-    check(xmlTextWriterStartElement(w.get(), X("target")));
-    attribute("state", e.Target.empty() ? "needs-translation" : e.Fuzzy ? "needs-review-translation" : "translated");
-    check(xmlTextWriterWriteString(w.get(), X(e.Target.c_str())));
-    check(xmlTextWriterEndElement(w.get()));
-    if (!e.Note.empty()) {
+    if (!e.Target.empty()) {
+      check(xmlTextWriterStartElement(w.get(), X("target")));
+      attribute("state", e.Fuzzy ? "needs-review-translation" : "translated");
+      check(xmlTextWriterWriteString(w.get(), X(e.Target.c_str())));
+      check(xmlTextWriterEndElement(w.get()));
+    }
+    const std::string comments = e.Comments.ends_with('\n') ? e.Comments.substr(0, e.Comments.size() - 1) : e.Comments;
+    for (const auto& [text, from] : {std::pair{&e.Note, "developer"}, std::pair{&comments, "translator"}}) {
+      if (text->empty()) continue;
       check(xmlTextWriterStartElement(w.get(), X("note")));
-      attribute("from", "developer");
-      check(xmlTextWriterWriteString(w.get(), X(e.Note.c_str())));
+      attribute("from", from);
+      check(xmlTextWriterWriteString(w.get(), X(text->c_str())));
       check(xmlTextWriterEndElement(w.get()));
     }
     check(xmlTextWriterEndElement(w.get()));

@@ -11,17 +11,20 @@ namespace Ps3xliff {
 
 // The trans-units of the XLIFF file `bytes`, wherever they stand under its <file> elements, in
 // document order; `path` names the file in messages. A unit's key is its resname, else its id; a
-// unit without <target>, or whose target's state is "new" or "needs-translation", is untranslated;
-// a "needs-review-*" state is fuzzy. Later units of a key are listed in Duplicates. Throws
+// unit without <target> or with an empty one is untranslated; one with approved="no" or a target
+// state of "new" or "needs-*" (needs-translation, needs-review-translation, ...) is fuzzy, its
+// target kept as the draft. Notes from="developer" are the entry's Note, other notes its Comments.
+// Later units of a key are listed in Duplicates. Throws
 // Ps3errors::EToolError (exit 2) for what is no well-formed XLIFF, and for a document type
 // declaration (its entities are not expanded for anyone).
 Ps3exchange::TExchangeFile ReadXliff(std::string_view bytes, const std::string& path);
 
 // The XLIFF 1.2 document of `file` (UTF-8): one <file> with source language "en", the target
 // language and the INI code page (attribute lumaro:codepage), and a trans-unit per entry with
-// resname = id = key (approved="yes" when translated and not fuzzy), <source>, <target state="..."> and the note.
-// Obsolete entries are left out. Throws Ps3errors::EToolError (exit 1) for a text holding a control character XML
-// cannot hold.
+// resname = id = key, <source>, the notes (Note from="developer", Comments from="translator") and,
+// when translated, <target>: approved="yes" and state="translated", or for a fuzzy entry
+// approved="no" and state="needs-review-translation". Obsolete entries are left out. Throws
+// Ps3errors::EToolError (exit 1) for a text holding a control character XML cannot hold.
 std::string WriteXliff(const Ps3exchange::TExchangeFile& file, const std::string& original);
 
 // The namespace of the extension attributes.
