@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -180,6 +181,10 @@ TEST(CliOutputs, NoCommandWritesOverItsOwnInputWhateverTheName) {
   WriteBytes(dir / "x.ini", ini);
   ASSERT_EQ(::link((dir / "x.ini").c_str(), (dir / "hard.ini").c_str()), 0);
   fs::create_symlink("x.ini", dir / "soft.ini");
+  WriteBytes(dir / "other.ini", ini);
+  ASSERT_EQ(RunTool({"export", "x.ini", "-o", "x.po"}, dir.Path()).Exit, 0);
+  const std::string po = ReadBytes(dir / "x.po");
+  ASSERT_EQ(::link((dir / "x.po").c_str(), (dir / "hard.po").c_str()), 0);
   TRunOptions redirected;
   redirected.InputPath = (dir / "x.ini").string();
   struct TCase {
@@ -194,6 +199,12 @@ TEST(CliOutputs, NoCommandWritesOverItsOwnInputWhateverTheName) {
       {{"update", "x.ini", "-o", "hard.ini", "--force"}, false},
       {{"update", "-", "-o", "x.ini", "--force"}, true},
       {{"export", "x.ini", "-o", "x.ini", "--force"}, false},
+      {{"export", "x.ini", "--merge", "x.po", "-o", "soft.ini", "--force"}, false},
+      // An import updates the file it writes into, never the file it imports.
+      {{"import", "x.po", "-o", "x.po"}, false},
+      {{"import", "hard.po", "-o", "x.po"}, false},
+      {{"pretranslate", "--from", "x.ini", "t.ini", "-o", "hard.ini", "--force"}, false},
+      {{"pretranslate", "--from", "other.ini", "soft.ini", "-o", "x.ini", "--force"}, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args[0] + " " + c.Args[1] + " ... " + c.Args[c.Args.size() - (c.Args.back() == "--force" ? 2 : 1)]);
@@ -201,8 +212,10 @@ TEST(CliOutputs, NoCommandWritesOverItsOwnInputWhateverTheName) {
     EXPECT_EQ(run.Exit, 2);
     ExpectOneLine(run, "itself; write the result to another file");
     EXPECT_EQ(ReadBytes(dir / "x.ini"), ini);
+    EXPECT_EQ(ReadBytes(dir / "x.po"), po);
   }
   EXPECT_EQ(fs::hard_link_count(dir / "x.ini"), 2u);
+  EXPECT_EQ(fs::hard_link_count(dir / "x.po"), 2u);
 }
 
 TEST(CliOutputs, AnExistingFileIsReplacedOnlyWithForce) {
@@ -212,7 +225,12 @@ TEST(CliOutputs, AnExistingFileIsReplacedOnlyWithForce) {
       {"convert", "--from", "WINDOWS-1252", "--to", "UTF-8", de, "-o", "out"},
       {"form", "--from-ini", de, "-o", "out"},
       {"update", de, "-o", "out"},
+      {"export", de, "-o", "out"},
+      {"export", "--template", "--format", "xliff", "-o", "out"},
+      {"pretranslate", "--from", de, "fr.ini", "-o", "out"},
   };
+  // The PO header's dates, the same in every run.
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0]);
     const TScratchDir dir;
@@ -236,6 +254,21 @@ TEST(CliOutputs, AnExistingFileIsReplacedOnlyWithForce) {
     EXPECT_EQ(shown.Exit, 0) << shown.Err;
     EXPECT_EQ(shown.Out, ReadBytes(dir / "out"));
   }
+  ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(CliOutputs, AnImportUpdatesTheFileItWasGivenWithoutForce) {
+  const TScratchDir dir;
+  WriteBytes(dir / "in.po",
+             "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\nmsgctxt "
+             "\"sdxBtnOK\"\nmsgid \"OK\"\nmsgstr \"Gut\"\n");
+  WriteBytes(dir / "t.ini", "; mine\r\n[ExpPrintingSystem3]\r\nsdxBtnCancel=Abbrechen\r\n");
+  const TToolRun run = RunTool({"import", "in.po", "-o", "t.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(ReadBytes(dir / "t.ini"), "; mine\r\n[ExpPrintingSystem3]\r\nsdxBtnCancel=Abbrechen\r\nsdxBtnOK=Gut\r\n");
+  // The help says so.
+  const TToolRun help = RunTool({"import", "--help"}, dir.Path());
+  EXPECT_THAT(help.Out, HasSubstr("updated in place without --force"));
 }
 
 TEST(CliUpdate, DryRunAndOutputLeaveTheFileAsItWas) {

@@ -82,8 +82,9 @@ Ps3cli::TCommand ImportCommand(CLI::App& app) {
       "import", "Write a PO or XLIFF file's translations into a translation file as the component saves it");
   cmd->add_option("FILE", o->Args.Input, "The PO or XLIFF file")->required()->type_name("");
   CLI::Option* output = cmd->add_option("-o,--output", o->Output,
-                                        "Write into OUT.ini, keeping its other lines (replaced atomically); default: a "
-                                        "new file to standard output")
+                                        "Write into OUT.ini, keeping its other lines: an existing file is updated in "
+                                        "place without --force (replaced atomically); default: a new file to standard "
+                                        "output")
                             ->type_name("OUT.ini");
   CLI::Option* codePage =
       cmd->add_option("--codepage", o->CodePage,
