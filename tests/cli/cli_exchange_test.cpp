@@ -594,15 +594,51 @@ const TBadCase BadCases[] = {
      0,
      "1 text imported",
      true},
-    // The charset is read where the file is checked for it, even from a misspelt Content-Type.
+    // The charset is read from the Content-Type field only: a misspelt one names none.
     {"charset_in_a_misspelt_field",
      "msgid \"\"\nmsgstr \"Co\xA1tent-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" +
          PoEntryText("sdxBtnOK", "OK", "G\xE4nse"),
      "in.po",
      {},
-     0,
-     "1 text imported",
-     true},
+     2,
+     "cannot read PO file \"in.po\": line 2: byte 0xA1 is no valid UTF-8 (the header names no charset)",
+     false},
+    {"nul_escape_in_a_text",
+     PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut") + PoEntryText("sdxBtnCancel", "Cancel", "Abb\\0rechen"),
+     "in.po",
+     {},
+     2,
+     "cannot read PO file \"in.po\": line 12: a text holds a NUL character, which no text of the component can hold",
+     false},
+    {"nul_hex_escape_in_a_text",
+     PoHeader() + PoEntryText("sdxBtnOK", "OK", "G\\x00ut"),
+     "in.po",
+     {},
+     2,
+     "line 8: a text holds a NUL character",
+     false},
+    {"nul_byte_in_a_text",
+     PoHeader() + PoEntryText("sdxBtnOK", "OK", std::string("G\0ut", 4)),
+     "in.po",
+     {},
+     2,
+     "line 8: a text holds a NUL character",
+     false},
+    {"byte_order_mark_and_another_charset",
+     "\xEF\xBB\xBFmsgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n" +
+         PoEntryText("sdxBtnOK", "OK", "Gut"),
+     "in.po",
+     {},
+     2,
+     "it starts with a UTF-8 byte-order mark, but its header names the charset ISO-8859-1",
+     false},
+    {"xliff_of_another_version",
+     "<?xml version=\"1.0\"?>\n<xliff version=\"3.0\"><file><unit id=\"sdxBtnOK\"/></file></xliff>\n",
+     "in.xlf",
+     {},
+     2,
+     "cannot read XLIFF file \"in.xlf\": it is XLIFF version \"3.0\"; versions 1.2 and 2.0 are read",
+     false},
     {"po_in_an_unknown_charset",
      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=NO-SUCH-SET\\n\"\n\n" +
          PoEntryText("sdxBtnOK", "OK", "G\xE4nse"),
@@ -662,6 +698,106 @@ const TBadCase BadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliExchangeBadInput, ::testing::ValuesIn(BadCases),
                          [](const ::testing::TestParamInfo<TBadCase>& i) { return std::string(i.param.Name); });
+
+// `ascii` in UTF-16 or UTF-32 (`width` 2 or 4), little- or big-endian, with a byte-order mark or not.
+std::string Widened(const std::string& ascii, std::size_t width, bool bigEndian, bool mark) {
+  std::string out;
+  auto put = [&](unsigned char c, unsigned char c2 = 0) {
+    std::string unit(width, '\0');
+    unit[bigEndian ? width - 1 : 0] = static_cast<char>(c);
+    if (c2) unit[bigEndian ? width - 2 : 1] = static_cast<char>(c2);
+    out += unit;
+  };
+  if (mark) put(0xFF, 0xFE);
+  for (const char c : ascii) put(static_cast<unsigned char>(c));
+  return out;
+}
+
+// Files that translators' tools really write, each imported into a new file: the INI file
+// written, and a line of the report.
+struct TReadCase {
+  const char* Name;
+  const char* File;
+  std::string Content;
+  const char* Ini;  // the new file's section lines after the header
+  const char* Report;
+  int Exit;
+};
+
+void PrintTo(const TReadCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliExchangeReads : public ::testing::TestWithParam<TReadCase> {};
+
+TEST_P(CliExchangeReads, WhatATranslatorsToolWroteGoesWhereItWasMeant) {
+  const TReadCase& c = GetParam();
+  const TScratchDir dir;
+  WriteBytes(dir / c.File, c.Content);
+  const TToolRun run = RunTool({"import", c.File}, dir.Path());
+  EXPECT_EQ(run.Exit, c.Exit) << Describe(run);
+  EXPECT_EQ(run.Out, "[ExpPrintingSystem3]\r\n" + std::string(c.Ini));
+  EXPECT_THAT(run.Err, HasSubstr(c.Report));
+}
+
+const std::string Xliff2 =
+    "<?xml version=\"1.0\"?>\n<xliff version=\"2.0\" xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" srcLang=\"en\" "
+    "trgLang=\"de\">\n<file id=\"f1\">\n";
+const std::string XliffUnits =
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<xliff version=\"1.2\" "
+    "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"x.ini\" source-language=\"en\" "
+    "datatype=\"plaintext\"><body>\n<trans-unit id=\"sdxBtnOK\"><source>OK</source><target>Gut</target></trans-unit>"
+    "</body></file></xliff>\n";
+
+const TReadCase ReadCases[] = {
+    // translate-toolkit's ini2po: the key stands in a reference, or in a context "[section]key"
+    // where two texts share their English.
+    {"ini2po_references", "in.po",
+     PoHeader() + "#: [ExpPrintingSystem3]sdxBtnCancel\nmsgid \"Cancel\"\nmsgstr \"Abbrechen\"\n\n"
+                  "#: [ExpPrintingSystem3]sdxBtnOK\nmsgctxt \"[ExpPrintingSystem3]sdxBtnOK\"\nmsgid \"OK\"\nmsgstr "
+                  "\"Gut\"\n\n#: [Other]x\nmsgctxt \"[Other]x\"\nmsgid \"OK\"\nmsgstr \"Jawohl\"\n",
+     "sdxBtnOK=Gut\r\nsdxBtnCancel=Abbrechen\r\n",
+     "in.po:16: the entry names [Other]x, a key of another section: the component reads only "
+     "[ExpPrintingSystem3]; not imported\n",
+     1},
+    {"plural_entry", "in.po",
+     PoHeader() +
+         "msgctxt \"sdxBtnOK\"\nmsgid \"OK\"\nmsgid_plural \"OKs\"\nmsgstr[0] \"Gut\"\nmsgstr[1] \"Gute\"\n\n" +
+         PoEntryText("sdxBtnCancel", "Cancel", "Abbrechen"),
+     "sdxBtnCancel=Abbrechen\r\n",
+     "in.po:6: the entry for key sdxBtnOK has plural forms (msgid_plural), which no text of the component has; "
+     "nothing of it imported\n",
+     1},
+    {"charset_only_from_content_type", "in.po",
+     "# Converted from charset=ISO-8859-1 long ago.\n" + PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gänse"),
+     "sdxBtnOK=G\xE4nse\r\n", "1 text imported", 0},
+    {"po_with_byte_order_mark", "in.po", "\xEF\xBB\xBF" + PoHeader() + PoEntryText("sdxBtnOK", "OK", "Gut"),
+     "sdxBtnOK=Gut\r\n", "1 text imported", 0},
+    // The obsolete copy is never the one imported, whichever comes first.
+    {"obsolete_copy_before_the_live_entry", "in.po",
+     PoHeader() + "#~ msgctxt \"sdxBtnOK\"\n#~ msgid \"OK\"\n#~ msgstr \"Alt\"\n\n" +
+         PoEntryText("sdxBtnOK", "OK", "Gut") + PoEntryText("sdxBtnOK", "OK", "Auch"),
+     "sdxBtnOK=Gut\r\n",
+     "in.po:14: duplicate entry for key sdxBtnOK: the one on line 10 is imported, this one ignored\n", 1},
+    {"xliff_2_0", "in.xlf",
+     Xliff2 + "<unit id=\"u1\" name=\"sdxBtnOK\"><segment state=\"translated\"><source>OK</source><target>Gut</target>"
+              "</segment></unit>\n<unit id=\"sdxBtnCancel\"><segment state=\"final\"><source>Can</source>"
+              "<target>Abbre</target></segment><segment state=\"reviewed\"><source>cel</source><target>chen</target>"
+              "</segment></unit>\n<unit id=\"sdxBtnClose\"><segment state=\"initial\"><source>Close</source><target>"
+              "Zu</target></segment></unit>\n<unit id=\"sdxBtnHelp\"><segment><source>Help</source></segment></unit>\n"
+              "</file></xliff>\n",
+     "sdxBtnOK=Gut\r\nsdxBtnCancel=Abbrechen\r\nsdxBtnHelp=&Help\r\n",
+     "2 texts imported in WINDOWS-1252; 1 untranslated written as the library's text; left out 1 fuzzy", 0},
+    {"xliff_utf16le_with_mark", "in.xlf", Widened(XliffUnits, 2, false, true), "sdxBtnOK=Gut\r\n", "1 text imported",
+     0},
+    {"xliff_utf16be_without_mark", "in.xlf", Widened(XliffUnits, 2, true, false), "sdxBtnOK=Gut\r\n", "1 text imported",
+     0},
+    {"xliff_utf32le_with_mark", "in.xlf", Widened(XliffUnits, 4, false, true), "sdxBtnOK=Gut\r\n", "1 text imported",
+     0},
+    {"xliff_utf32be_without_mark", "in.xlf", Widened(XliffUnits, 4, true, false), "sdxBtnOK=Gut\r\n", "1 text imported",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliExchangeReads, ::testing::ValuesIn(ReadCases),
+                         [](const ::testing::TestParamInfo<TReadCase>& i) { return std::string(i.param.Name); });
 
 TEST(CliExchange, ExportRefusesWhatWouldLoseTextsAndWritesNothing) {
   const TScratchDir dir;

@@ -16,6 +16,8 @@ struct TEntry {
   bool Fuzzy = false;  // needs review before it is used
   bool Obsolete = false;
   bool PascalFormat = false;   // holds Format placeholders
+  bool Plural = false;         // a PO entry with msgid_plural, which no catalogue text is
+  std::string ForeignKey;      // "[section]key" naming a key of another section (Key then empty)
   std::string PreviousSource;  // the English text the translation was made for, when it changed
   std::string Note;            // for the translator: the catalogue area and property
   std::string Comments;        // the translator's own comments, kept as they are (from PO: a line end each)

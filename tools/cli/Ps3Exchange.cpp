@@ -165,6 +165,7 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
 }
 
 TExchangeFile ReadExchange(std::string_view bytes, const std::string& path) {
+  if (Ps3xliff::WideEncoding(bytes)) return Ps3xliff::ReadXliff(bytes, path);
   std::string_view start = bytes;
   if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
   while (!start.empty() &&
@@ -188,6 +189,28 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
   std::size_t suggestionsMade = 0;
   for (const TEntry& e : in.Entries) {
     if (e.Obsolete) continue;
+    if (!e.ForeignKey.empty()) {
+      result.Findings.push_back({e.Line,
+                                 "",
+                                 "other-section",
+                                 "the entry names " + Ps3check::EscapedText(e.ForeignKey) +
+                                     ", a key of another section: "
+                                     "the component reads only [" +
+                                     IniSection + "]; not imported",
+                                 {}});
+      continue;
+    }
+    if (e.Plural) {
+      result.Findings.push_back(
+          {e.Line,
+           e.Key,
+           "plural",
+           (e.Key.empty() ? std::string("an entry") : "the entry for key " + Ps3check::EscapedText(e.Key)) +
+               " has plural forms (msgid_plural), which no text of the component has; "
+               "nothing of it imported",
+           {}});
+      continue;
+    }
     if (e.Key.empty()) {
       result.Findings.push_back({e.Line,
                                  "",

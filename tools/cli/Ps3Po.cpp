@@ -4,9 +4,13 @@
 #include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 
+#include "LumaroPrintSys3Catalogue.h"
+#include "SysUtils.h"
+
 #include <gettext-po.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -16,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -160,13 +166,15 @@ std::string Field(const char* header, const char* name) {
   return out;
 }
 
-// Where each msgctxt line of the file stands: libgettextpo keeps no line numbers of its own
-// entries. Keys are plain names, so a context written as one literal without escapes suffices;
-// any other form leaves the entry without a line.
+// Where each msgctxt line, and each "#: [section]key" reference, of the file stands:
+// libgettextpo keeps no line numbers of its own entries. Keys are plain names, so a context
+// written as one literal without escapes suffices; any other form leaves the entry without a line.
 struct TContextLine {
   std::size_t Line;
-  std::string Key;
+  std::string Key;  // the context, or the reference "[section]key"
   bool Obsolete;
+  bool Reference;
+  std::size_t Offset;  // of the line's first byte
 };
 
 std::vector<TContextLine> ContextLines(std::string_view bytes) {
@@ -182,11 +190,91 @@ std::vector<TContextLine> ContextLines(std::string_view bytes) {
       text.remove_prefix(9);
       const std::size_t close = text.find('"');
       if (close != std::string_view::npos && text.substr(0, close).find('\\') == std::string_view::npos)
-        out.push_back({line, std::string(text.substr(0, close)), obsolete});
+        out.push_back({line, std::string(text.substr(0, close)), obsolete, false, at});
+    } else if (text.starts_with("#: ")) {
+      for (std::size_t from = 3; from < text.size();) {
+        std::size_t to = text.find(' ', from);
+        if (to == std::string_view::npos) to = text.size();
+        if (text[from] == '[') out.push_back({line, std::string(text.substr(from, to - from)), obsolete, true, at});
+        from = to + 1;
+      }
     }
     at = end + 1;
   }
   return out;
+}
+
+// "[section]key" as translate-toolkit's ini2po names a text in a context or a reference: the
+// section and the key, else nothing.
+std::optional<std::pair<std::string, std::string>> SectionKey(std::string_view name) {
+  const std::size_t close = name.find(']');
+  if (!name.starts_with("[") || close == std::string_view::npos || close + 1 == name.size()) return std::nullopt;
+  return std::pair{std::string(name.substr(1, close - 1)), std::string(name.substr(close + 1))};
+}
+
+bool IsComponentSection(std::string_view section) {
+  return Sysutils::LowerCase(section) == Sysutils::LowerCase(Lumaroprintsys3::IniSection);
+}
+
+// The bytes libgettextpo is given: an obsolete entry whose key also has a live entry is blanked
+// (line for line, so numbers stay), since libgettextpo would keep whichever comes first and drop
+// the live one as a duplicate; it would never be imported or merged anyway.
+std::optional<std::string> WithoutShadowingObsolete(std::string_view bytes, const std::vector<TContextLine>& contexts) {
+  std::unordered_set<std::string_view> live;
+  for (const TContextLine& c : contexts)
+    if (!c.Obsolete && !c.Reference) live.insert(c.Key);
+  std::optional<std::string> blanked;
+  for (const TContextLine& c : contexts) {
+    if (!c.Obsolete || c.Reference || !live.count(c.Key)) continue;
+    if (!blanked) blanked.emplace(bytes);
+    std::string& out = *blanked;
+    // The entry's lines: the run of comment lines around its msgctxt line.
+    auto lineStart = [&](std::size_t at) { return at == 0 ? 0 : out.rfind('\n', at - 1) + 1; };
+    std::size_t first = c.Offset;
+    while (first > 0) {
+      const std::size_t previous = lineStart(first - 1);
+      if (out[previous] != '#') break;
+      first = previous;
+    }
+    std::size_t last = c.Offset;
+    while (last < out.size() && out[last] == '#') {
+      const std::size_t end = out.find('\n', last);
+      last = end == std::string::npos ? out.size() : end + 1;
+    }
+    for (std::size_t i = first; i < last; ++i)
+      if (out[i] != '\n') out[i] = ' ';
+  }
+  return blanked;
+}
+
+// A NUL in a text, as a byte or an escape (\0, \x00): libgettextpo would cut the text there.
+void RefuseNul(std::string_view bytes, const std::string& path) {
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view text = bytes.substr(at, end - at);
+    bool nul = text.find('\0') != std::string_view::npos;
+    if (!text.starts_with("#") || text.starts_with("#~"))
+      for (std::size_t i = 0; !nul && i + 1 < text.size(); ++i) {
+        if (text[i] != '\\') continue;
+        std::size_t j = i + 1;
+        const bool hex = text[j] == 'x';
+        if (hex) ++j;
+        const std::size_t digits = j;
+        bool zero = true;  // every digit so far is 0
+        while (j < text.size() && j - digits < (hex ? 2u : 3u) &&
+               (hex ? std::isxdigit(static_cast<unsigned char>(text[j])) != 0 : text[j] >= '0' && text[j] <= '7'))
+          zero = text[j++] == '0' && zero;
+        nul = j > digits && zero;
+        i = j > digits ? j - 1 : i + 1;
+      }
+    if (nul)
+      throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) +
+                           ": a text holds a NUL character, which no text of the component can hold",
+                       ExitUsage);
+    at = end + 1;
+  }
 }
 
 // The header fields WritePo sets itself; a file read keeps every other one.
@@ -211,15 +299,21 @@ std::size_t CharsetEnd(std::string_view bytes, std::size_t at) {
   return end;
 }
 
-// Where the header entry (the entries before the first msgctxt or second msgid) names its
-// charset: the offset of the name, else npos.
+// Where the header entry (the entries before the first msgctxt or second msgid) names its charset
+// in its Content-Type field: the offset of the name, else npos. Comments do not count.
 std::size_t CharsetAt(std::string_view bytes) {
   std::size_t limit = bytes.find("\nmsgctxt");
   const std::size_t firstId = bytes.starts_with("msgid") ? 0 : bytes.find("\nmsgid");
   if (firstId != std::string_view::npos) limit = std::min(limit, bytes.find("\nmsgid", firstId + 1));
-  const std::size_t key = bytes.substr(0, limit).find("charset=");
-  if (key == std::string_view::npos) return std::string_view::npos;
-  return key + 8;
+  const std::string_view header = bytes.substr(0, limit);
+  for (std::size_t at = 0; (at = header.find("Content-Type:", at)) != std::string_view::npos; ++at) {
+    const std::size_t lineStart = at == 0 ? 0 : header.rfind('\n', at - 1) + 1;
+    if (header[lineStart] == '#') continue;
+    const std::size_t fieldEnd = std::min(header.find("\\n", at), header.size());
+    const std::size_t key = header.substr(0, fieldEnd).find("charset=", at);
+    return key == std::string_view::npos ? std::string_view::npos : key + 8;
+  }
+  return std::string_view::npos;
 }
 
 void RequireUtf8(std::string_view bytes, const std::string& path, bool declared) {
@@ -288,22 +382,35 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   // libgettextpo reads a file in a multi-byte charset one character at a time through iconv, which
   // is most of its time. UTF-8 never puts an ASCII byte inside a character, so a UTF-8 file is
   // checked here in one pass and handed over as a file of unknown charset, which it reads as bytes.
+  const bool bom = bytes.starts_with("\xEF\xBB\xBF");
+  if (bom) bytes.remove_prefix(3);
   const std::size_t at = CharsetAt(bytes);
   const std::string_view charset =
       at == std::string_view::npos ? std::string_view() : bytes.substr(at, CharsetEnd(bytes, at) - at);
+  const bool declared = !charset.empty() && charset != UnknownCharset;
+  if (bom && declared && !Ps3codepage::IsUtf8Name(charset))
+    throw EToolError("cannot read PO file " + Quoted(path) +
+                         ": it starts with a UTF-8 byte-order mark, but its header "
+                         "names the charset " +
+                         Ps3errors::Shown(charset),
+                     ExitUsage);
+  RefuseNul(bytes, path);
+  const std::vector<TContextLine> contexts = ContextLines(bytes);
+  const std::optional<std::string> unshadowed = WithoutShadowingObsolete(bytes, contexts);
+  const std::string_view given = unshadowed ? std::string_view(*unshadowed) : bytes;
   // A file that names no charset is taken as UTF-8 too, as every tool writes them today.
-  if (charset.empty() || charset == UnknownCharset) {
-    RequireUtf8(bytes, path, false);
-    memory.Write(bytes);
+  if (!declared) {
+    RequireUtf8(given, path, false);
+    memory.Write(given);
   } else if (Ps3codepage::IsUtf8Name(charset)) {
-    RequireUtf8(bytes, path, true);
+    RequireUtf8(given, path, true);
     const std::size_t end = CharsetEnd(bytes, at);
     std::string copy;
-    copy.reserve(bytes.size());
-    copy.append(bytes.substr(0, at)).append(UnknownCharset).append(bytes.substr(end));
+    copy.reserve(given.size());
+    copy.append(given.substr(0, at)).append(UnknownCharset).append(given.substr(end));
     memory.Write(copy);
   } else {
-    memory.Write(bytes);
+    memory.Write(given);
   }
   TReport report;
   TFilePtr file(ReadFile(memory.Name().c_str(), report));
@@ -336,11 +443,10 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     }
   }
 
-  const std::vector<TContextLine> contexts = ContextLines(bytes);
-  std::unordered_map<std::string, std::size_t> firstLines[2];  // live, obsolete
-  for (const TContextLine& c : contexts) firstLines[c.Obsolete ? 1 : 0].try_emplace(c.Key, c.Line);
-  auto firstLine = [&](const std::string& key, bool obsolete) -> std::size_t {
-    const auto& lines = firstLines[obsolete ? 1 : 0];
+  std::unordered_map<std::string, std::size_t> firstLines[2][2];  // [obsolete][reference]
+  for (const TContextLine& c : contexts) firstLines[c.Obsolete][c.Reference].try_emplace(c.Key, c.Line);
+  auto firstLine = [&](const std::string& key, bool obsolete, bool reference) -> std::size_t {
+    const auto& lines = firstLines[obsolete][reference];
     const auto it = lines.find(key);
     return it == lines.end() ? 0 : it->second;
   };
@@ -349,27 +455,45 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   while (po_message_t m = po_next_message(it.get())) {
     const char* id = po_message_msgid(m);
     if (!po_message_msgctxt(m) && id && !*id) {  // the header
-      if (!po_message_is_obsolete(m)) {
-        out.HeaderComments = decode(po_message_comments(m), none);
-      }
+      if (!po_message_is_obsolete(m)) out.HeaderComments = decode(po_message_comments(m), none);
       continue;
     }
     TEntry e;
     e.Obsolete = po_message_is_obsolete(m) != 0;
-    if (const char* ctxt = po_message_msgctxt(m)) e.Key = ctxt;
-    e.Line = e.Key.empty() ? 0 : firstLine(e.Key, e.Obsolete);
-    TEntry where;  // the key is not known to be text yet
-    where.Line = e.Line;
-    e.Key = decode(e.Key.c_str(), where);
-    e.Source = decode(id, e);
-    e.Target = decode(po_message_msgstr(m), e);
+    // The key: the context, else each "[section]key" reference (ini2po's form) once more.
+    std::vector<std::pair<std::string, bool>> names;  // name, from a reference
+    if (const char* ctxt = po_message_msgctxt(m)) {
+      names.emplace_back(ctxt, false);
+    } else {
+      for (int i = 0; po_filepos_t pos = po_message_filepos(m, i); ++i)
+        if (const char* named = po_filepos_file(pos); named && SectionKey(named)) names.emplace_back(named, true);
+      if (names.empty()) names.emplace_back("", false);
+    }
     e.Fuzzy = po_message_is_fuzzy(m) != 0;
+    e.Plural = po_message_msgid_plural(m) != nullptr;
     e.PascalFormat = po_message_is_format(m, "object-pascal-format") != 0;
-    e.PreviousSource = decode(po_message_prev_msgid(m), e);
-    e.Note = decode(po_message_extracted_comments(m), e);
-    e.Comments = decode(po_message_comments(m), e);
-    while (!e.Note.empty() && e.Note.back() == '\n') e.Note.pop_back();
-    out.Entries.push_back(std::move(e));
+    for (const auto& [name, reference] : names) {
+      TEntry x = e;
+      x.Line = name.empty() ? 0 : firstLine(name, x.Obsolete, reference);
+      TEntry where;  // the key is not known to be text yet
+      where.Line = x.Line;
+      x.Key = decode(name.c_str(), where);
+      x.Source = decode(id, x);
+      x.Target = decode(po_message_msgstr(m), x);
+      x.PreviousSource = decode(po_message_prev_msgid(m), x);
+      x.Note = decode(po_message_extracted_comments(m), x);
+      x.Comments = decode(po_message_comments(m), x);
+      while (!x.Note.empty() && x.Note.back() == '\n') x.Note.pop_back();
+      if (const auto sectionKey = SectionKey(x.Key)) {
+        if (IsComponentSection(sectionKey->first)) {
+          x.Key = sectionKey->second;
+        } else {
+          x.ForeignKey = x.Key;
+          x.Key.clear();
+        }
+      }
+      out.Entries.push_back(std::move(x));
+    }
   }
 
   for (const std::size_t line : report.DuplicateLines) {
@@ -381,7 +505,8 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     d.Line = own ? own->Line : line;
     if (own) {
       d.Key = decode(own->Key.c_str(), none);
-      d.FirstLine = firstLine(own->Key, own->Obsolete);
+      if (const auto sectionKey = SectionKey(d.Key)) d.Key = sectionKey->second;
+      d.FirstLine = firstLine(own->Key, own->Obsolete, own->Reference);
     }
     out.Duplicates.push_back(std::move(d));
   }

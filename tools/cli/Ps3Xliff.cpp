@@ -1,5 +1,6 @@
 #include "Ps3Xliff.h"
 
+#include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 
 #include <libxml/parser.h>
@@ -60,20 +61,55 @@ class TReader {
  public:
   explicit TReader(TExchangeFile& out) : FOut(out) {}
 
-  void File(const xmlNode* file) {
-    if (FOut.Language.empty()) FOut.Language = Attribute(file, "target-language");
+  void File(const xmlNode* file, bool version2) {
+    if (FOut.Language.empty() && !version2) FOut.Language = Attribute(file, "target-language");
     if (FOut.CodePage.empty()) FOut.CodePage = Attribute(file, "codepage", LumaroNamespace);
-    Units(file);
+    Units(file, version2);
   }
 
  private:
-  void Units(const xmlNode* parent) {
+  void Units(const xmlNode* parent, bool version2) {
     for (const xmlNode* n = parent->children; n; n = n->next) {
-      if (Named(n, "trans-unit"))
-        Unit(n);
+      if (Named(n, version2 ? "unit" : "trans-unit"))
+        version2 ? Unit2(n) : Unit(n);
       else if (n->type == XML_ELEMENT_NODE)
-        Units(n);
+        Units(n, version2);
     }
+  }
+
+  // XLIFF 2.0: a unit's text is its segments' (and ignorables') in order; a target of state
+  // "initial" (the default) is a draft, taken only as fuzzy.
+  void Unit2(const xmlNode* unit) {
+    TEntry e;
+    e.Key = Attribute(unit, "name");
+    if (e.Key.empty()) e.Key = Attribute(unit, "id");
+    e.Line = static_cast<std::size_t>(xmlGetLineNo(unit) > 0 ? xmlGetLineNo(unit) : 0);
+    bool draft = false;
+    for (const xmlNode* c = unit->children; c; c = c->next) {
+      if (Named(c, "segment") || Named(c, "ignorable")) {
+        if (const xmlNode* source = Child(c, "source")) e.Source += Content(source);
+        if (const xmlNode* target = Child(c, "target")) e.Target += Content(target);
+        const std::string state = Attribute(c, "state");
+        draft = draft || (Named(c, "segment") && (state.empty() || state == "initial"));
+      } else if (Named(c, "notes")) {
+        for (const xmlNode* n = c->children; n; n = n->next) {
+          if (!Named(n, "note")) continue;
+          std::string& kept = Attribute(n, "category") == "developer" ? e.Note : e.Comments;
+          kept += (kept.empty() ? "" : "\n") + Content(n);
+        }
+      }
+    }
+    e.Fuzzy = draft;
+    Add(std::move(e));
+  }
+
+  void Add(TEntry e) {
+    const auto [it, first] = FSeen.try_emplace(e.Key, e.Line);
+    if (!first) {
+      FOut.Duplicates.push_back({e.Key, e.Line, it->second});
+      return;
+    }
+    FOut.Entries.push_back(std::move(e));
   }
 
   void Unit(const xmlNode* unit) {
@@ -94,12 +130,7 @@ class TReader {
       std::string& kept = Attribute(c, "from") == "developer" ? e.Note : e.Comments;
       kept += (kept.empty() ? "" : "\n") + Content(c);
     }
-    const auto [it, first] = FSeen.try_emplace(e.Key, e.Line);
-    if (!first) {
-      FOut.Duplicates.push_back({e.Key, e.Line, it->second});
-      return;
-    }
-    FOut.Entries.push_back(std::move(e));
+    Add(std::move(e));
   }
 
   TExchangeFile& FOut;
@@ -129,14 +160,51 @@ struct TBufferFree {
 
 }  // namespace
 
-TExchangeFile ReadXliff(std::string_view bytes, const std::string& path) {
+const char* WideEncoding(std::string_view bytes, std::size_t* bomLength) {
+  const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+  struct TMark {
+    const char* Bom;
+    std::size_t Length;
+    const char* Name;
+  };
+  // UTF-32 first: its byte-order marks begin as UTF-16's do.
+  static constexpr TMark Marks[] = {{"\xFF\xFE\0\0", 4, "UTF-32LE"},
+                                    {"\0\0\xFE\xFF", 4, "UTF-32BE"},
+                                    {"\xFF\xFE", 2, "UTF-16LE"},
+                                    {"\xFE\xFF", 2, "UTF-16BE"}};
+  if (bomLength) *bomLength = 0;
+  for (const TMark& m : Marks)
+    if (bytes.starts_with(std::string_view(m.Bom, m.Length))) {
+      if (bomLength) *bomLength = m.Length;
+      return m.Name;
+    }
+  // Without a mark, the zero bytes around the first ASCII character tell.
+  if (at(0) != 0 && at(1) == 0 && at(2) == 0 && at(3) == 0) return "UTF-32LE";
+  if (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) != 0) return "UTF-32BE";
+  if (at(0) != 0 && at(0) < 0x80 && at(1) == 0) return "UTF-16LE";
+  if (at(0) == 0 && at(1) != 0 && at(1) < 0x80) return "UTF-16BE";
+  return nullptr;
+}
+
+TExchangeFile ReadXliff(std::string_view given, const std::string& path) {
   const std::string failed = "cannot read XLIFF file " + Quoted(path) + ": ";
+  // A file in UTF-16 or UTF-32 is parsed as UTF-8, its own encoding declaration then ignored.
+  std::size_t bom = 0;
+  const char* wide = WideEncoding(given, &bom);
+  std::string converted;
+  if (wide) {
+    const Ps3codepage::TConverter::TResult r = Ps3codepage::TConverter(wide, "UTF-8").Run(given.substr(bom), converted);
+    if (!r.Ok)
+      throw EToolError(failed + "it is no valid " + wide + " (at byte " + std::to_string(bom + r.FailOffset) + ")",
+                       Ps3errors::ExitUsage);
+  }
+  const std::string_view bytes = wide ? std::string_view(converted) : given;
   if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw EToolError(failed + "too large", Ps3errors::ExitUsage);
   const std::unique_ptr<xmlParserCtxt, TContextFree> context(xmlNewParserCtxt());
   if (!context) throw EToolError(failed + "out of memory", Ps3errors::ExitProblems);
-  const std::unique_ptr<xmlDoc, TDocFree> doc(
-      xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  const std::unique_ptr<xmlDoc, TDocFree> doc(xmlCtxtReadMemory(
+      context.get(), bytes.data(), static_cast<int>(bytes.size()), path.c_str(), wide ? "UTF-8" : nullptr,
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (wide ? XML_PARSE_IGNORE_ENC : 0)));
   if (!doc || !context->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(context.get());
     std::string why = error && error->message ? error->message : "not well-formed XML";
@@ -151,11 +219,17 @@ TExchangeFile ReadXliff(std::string_view bytes, const std::string& path) {
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   if (!root || !Named(root, "xliff"))
     throw EToolError(failed + "its root element is not <xliff>", Ps3errors::ExitUsage);
+  const std::string version = Attribute(root, "version");
+  const bool version2 = version == "2.0" || version == "2.1";
+  if (!version2 && version != "1.2" && version != "1.1" && version != "1.0")
+    throw EToolError(failed + "it is XLIFF version " + Ps3errors::Quoted(version) + "; versions 1.2 and 2.0 are read",
+                     Ps3errors::ExitUsage);
 
   TExchangeFile out;
+  if (version2) out.Language = Attribute(root, "trgLang");
   TReader reader(out);
   for (const xmlNode* n = root->children; n; n = n->next)
-    if (Named(n, "file")) reader.File(n);
+    if (Named(n, "file")) reader.File(n, version2);
   return out;
 }
 
