@@ -276,7 +276,7 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
       {{"check", "utf16le-nobom.ini"}, 1, nullptr, "--from UTF-16LE --to WINDOWS-1252"},
       {{"apply", "golden"}, 2, "cannot open file \"golden\": Is a directory", nullptr},
       {{"apply", "utf16le.ini"}, 1, "cannot apply \"utf16le.ini\": the file is UTF-16", nullptr},
-      {{"convert", "--from", "UTF-8", "--to", "UTF-16", "golden"}, 2, "\"golden\": Is a directory", nullptr},
+      {{"convert", "--from", "UTF-16", "--to", "UTF-8", "golden"}, 2, "\"golden\": Is a directory", nullptr},
       {{"form", "garbage.bin"}, 2, "cannot read form \"garbage.bin\": line 1, column 1", nullptr},
       {{"form", "golden"}, 2, "\"golden\": Is a directory", nullptr},
       {{"form", "--from-ini", "no-such.ini"}, 2, "\"no-such.ini\": No such file or directory", nullptr},

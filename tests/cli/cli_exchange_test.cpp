@@ -804,6 +804,7 @@ TEST(CliExchange, ExportRefusesWhatWouldLoseTextsAndWritesNothing) {
   WriteBytes(dir / "undefined.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=O\x81K\r\n");
   WriteBytes(dir / "bom.ini", "\xEF\xBB\xBF[ExpPrintingSystem3]\r\nsdxBtnOK=OK\r\n");
   WriteBytes(dir / "exists.po", "keep");
+  WriteBytes(dir / "nul.ini", std::string("[ExpPrintingSystem3]\r\nsdxBtnOK=Gut\r\nsdxBtnCancel=Abb\0rechen\r\n", 61));
   const struct {
     std::vector<std::string> Args;
     int Exit;
@@ -813,6 +814,11 @@ TEST(CliExchange, ExportRefusesWhatWouldLoseTextsAndWritesNothing) {
        1,
        "cannot export \"undefined.ini\": line 2, key sdxBtnOK: byte 0x81 is not defined in WINDOWS-1252"},
       {{"export", "bom.ini", "-o", "x.po"}, 1, "the file has no section [ExpPrintingSystem3]"},
+      {{"export", "nul.ini", "-o", "x.po"},
+       1,
+       "cannot export \"nul.ini\": line 3, key sdxBtnCancel: the text holds a NUL byte, which no PO or XLIFF file can "
+       "hold; nothing written"},
+      {{"export", "nul.ini", "--format", "xliff", "-o", "x.po"}, 1, "line 3, key sdxBtnCancel: the text holds a NUL"},
       {{"export", German.string(), "-o", "exists.po"}, 2, "cannot write \"exists.po\": the file exists"},
       {{"export", "none.ini", "-o", "x.po"}, 2, "none.ini"},
       {{"export", German.string(), "--format", "csv"}, 2, "--format"},
@@ -824,6 +830,47 @@ TEST(CliExchange, ExportRefusesWhatWouldLoseTextsAndWritesNothing) {
     EXPECT_FALSE(fs::exists(dir / "x.po"));
   }
   EXPECT_EQ(ReadBytes(dir / "exists.po"), "keep");
+}
+
+TEST(CliExchange, ImportIntoAFileOfAnotherCodePageIsRefusedAndAnotherLanguageWarned) {
+  const TScratchDir dir;
+  WriteBytes(dir / "fr.po",
+             "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Language: fr\\n\"\n"
+             "\"X-Lumaro-Codepage: windows-1252\\n\"\n\n" +
+                 PoEntryText("sdxBtnOK", "OK", "Bien"));
+  const std::string polish = "[ExpPrintingSystem3]\r\nsdxBtnClose=Zamkni\xC4\x99\r\n";
+  const std::string german =
+      "[ExpPrintingSystem3]\r\nsdxBtnClose=Schlie\xDF"
+      "en\r\n";
+  WriteBytes(dir / "pl.ini", polish);
+  WriteBytes(dir / "de.ini", german);
+  const struct {
+    const char* Target;
+    std::vector<std::string> Extra;
+    const char* Err;
+  } refused[] = {
+      {"pl.ini",
+       {},
+       "cannot import into \"pl.ini\": line 2: the file is not in WINDOWS-1252, the code page \"fr.po\" "
+       "names (give the file's own with --codepage, or convert one of the two first); nothing written"},
+      {"de.ini",
+       {"--codepage", "UTF-8"},
+       "cannot import into \"de.ini\": line 2: the file is not in UTF-8, the code "
+       "page given"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"import", "fr.po", "-o", c.Target};
+    args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+    const TToolRun run = RunTool(args, dir.Path());
+    EXPECT_EQ(run.Exit, 1) << Describe(run);
+    EXPECT_THAT(run.Err, HasSubstr(c.Err));
+  }
+  EXPECT_EQ(ReadBytes(dir / "pl.ini"), polish);
+  EXPECT_EQ(ReadBytes(dir / "de.ini"), german);
+  const TToolRun warned = RunTool({"import", "fr.po", "-o", "de.ini"}, dir.Path());
+  EXPECT_EQ(warned.Exit, 0) << Describe(warned);
+  EXPECT_EQ(warned.Err, "lumaro-ps3: warning: fr.po is for language fr, but de.ini is named for de\n");
+  EXPECT_EQ(ReadBytes(dir / "de.ini"), german + "sdxBtnOK=Bien\r\n");
 }
 
 TEST(CliExchange, ImportRefusesATargetTheComponentCannotRead) {

@@ -145,7 +145,7 @@ TEST(CliInputs, DevicesSocketsAndNonFilesToReplaceAreRefusedInOneLineBeforeAnyRe
       {{"check", "/dev/zero"}, "\"/dev/zero\": it is a device"},
       {{"apply", "/dev/urandom"}, "\"/dev/urandom\": it is a device"},
       {{"form", "--from-ini", "/dev/zero"}, "it is a device"},
-      {{"convert", "--from", "UTF-8", "--to", "UTF-16", "/dev/zero"}, "it is a device"},
+      {{"convert", "--from", "UTF-16", "--to", "UTF-8", "/dev/zero"}, "it is a device"},
       {{"form", "/dev/zero"}, "it is a device"},
       {{"export", "/dev/zero"}, "it is a device"},
       {{"check", socketPath}, "it is a socket"},
@@ -337,6 +337,7 @@ TEST(CliEncoding, Utf8InAnEightBitFileIsWarnedAboutByEveryCommandThatLoadsIt) {
       {"apply", fixture, "--dialog", "print"},
       {"update", fixture, "--dry-run"},
       {"form", "--from-ini", fixture},
+      {"export", fixture},
   };
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0]);
@@ -372,12 +373,48 @@ TEST(CliConvert, ListsEveryCharacterTheTargetLacksAndWritesNothing) {
             "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to WINDOWS-1252: 3 characters have no equivalent in "
             "WINDOWS-1252; nothing written\n");
   EXPECT_FALSE(fs::exists(dir / "out.ini"));
+}
 
-  // Conversion options iconv accepts on the target name work, and go through to the end.
-  const TToolRun dropped =
-      RunTool({"convert", "--from", "UTF-8", "--to", "WINDOWS-1252//IGNORE", "in.ini"}, dir.Path());
-  EXPECT_EQ(dropped.Exit, 0) << dropped.Err;
-  EXPECT_EQ(dropped.Out, "[ExpPrintingSystem3]\r\nsdxBtnClose=Zamkni\r\nsdxBtnOK=e \r\n");
+TEST(CliEncoding, EveryCommandRefusesACodePageThatWouldLoseTextsInOneLine) {
+  const TScratchDir dir;
+  const std::string de = (SourceDir() / "examples" / "translations" / "de.ini").string();
+  WriteBytes(dir / "in.po",
+             "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\nX-Lumaro-Codepage: "
+             "UTF-16\\n\"\n\nmsgctxt \"sdxBtnOK\"\nmsgid \"OK\"\nmsgstr \"Gut\"\n");
+  WriteBytes(dir / "plain.po",
+             "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\nmsgctxt "
+             "\"sdxBtnOK\"\nmsgid \"OK\"\nmsgstr \"Gut\"\n");
+  const char* const wide = "cannot be a translation file's: it does not write ASCII as ASCII";
+  const char* const options = "iconv's conversion options (//TRANSLIT, //IGNORE) would change or drop texts";
+  const struct {
+    std::vector<std::string> Args;
+    const char* Err;
+  } cases[] = {
+      {{"check", de, "--codepage", "UTF-16"}, wide},
+      {{"check", de, "--codepage", "UCS-2"}, wide},
+      {{"apply", de, "--codepage", "UTF-32"}, wide},
+      {{"preview", de, "--codepage", "UTF-16LE", "-o", "out"}, wide},
+      {{"update", de, "--codepage", "UTF-16", "-o", "out"}, wide},
+      {{"form", "--from-ini", de, "--codepage", "UTF-16", "-o", "out"}, wide},
+      {{"export", de, "--codepage", "UTF-16", "-o", "out"}, wide},
+      {{"pretranslate", "--from", de, "x.ini", "--codepage", "UTF-16", "-o", "out"}, wide},
+      {{"import", "plain.po", "--codepage", "UTF-16", "-o", "out"}, wide},
+      {{"import", "in.po", "-o", "out"}, wide},
+      {{"convert", "--from", "WINDOWS-1252", "--to", "UTF-16", de, "-o", "out"}, wide},
+      {{"import", "plain.po", "--codepage", "WINDOWS-1252//TRANSLIT", "-o", "out"}, options},
+      {{"convert", "--from", "UTF-8", "--to", "WINDOWS-1252//IGNORE", de, "-o", "out"}, options},
+      {{"convert", "--from", "WINDOWS-1252//IGNORE", "--to", "UTF-8", de, "-o", "out"}, options},
+      {{"check", de, "--codepage", "WINDOWS-1252//TRANSLIT"}, options},
+      {{"export", de, "--codepage", "ISO-8859-1//IGNORE", "-o", "out"}, options},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[c.Args.size() - (c.Args[c.Args.size() - 2] == "-o" ? 3 : 1)]);
+    const TToolRun run = RunTool(c.Args, dir.Path());
+    EXPECT_EQ(run.Exit, 2);
+    ExpectOneLine(run, c.Err);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
 }
 
 TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {

@@ -120,8 +120,29 @@ bool IsUtf8Name(std::string_view name) noexcept {
   return n == "utf8";
 }
 
+void RequireFileCodePage(const std::string& name, bool conversionOnly) {
+  if (name.find("//") != std::string::npos)
+    throw EToolError("code page " + Ps3errors::Quoted(name) +
+                         ": iconv's conversion options (//TRANSLIT, //IGNORE) would change or drop texts without a "
+                         "word; give the code page alone",
+                     Ps3errors::ExitUsage);
+  if (conversionOnly) return;
+  static constexpr std::string_view Syntax =
+      "[]=;#\" \t\r\nABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.,:&%()";
+  TConverter{name, "UTF-8"};  // an unknown name is reported as such first
+  std::string encoded;
+  TConverter encode("UTF-8", name);
+  if (!encode.Run(Syntax, encoded).Ok || encoded != Syntax)
+    throw EToolError("code page " + Ps3errors::Quoted(name) +
+                         " cannot be a translation file's: it does not write ASCII as ASCII, so the component would "
+                         "read no section or key of it (UTF-8 or an 8-bit code page can)",
+                     Ps3errors::ExitUsage);
+}
+
 TCodePage::TCodePage(const std::string& name)
-    : FName(name), FIsUtf8(IsUtf8Name(name)), FConverter(std::make_unique<TConverter>(name, "UTF-8")) {
+    : FName(name),
+      FIsUtf8(IsUtf8Name(name)),
+      FConverter((RequireFileCodePage(name), std::make_unique<TConverter>(name, "UTF-8"))) {
   FSingleByte = !FIsUtf8;
   for (int b = 0; b < 256 && FSingleByte; ++b) {
     const char byte = static_cast<char>(b);

@@ -37,10 +37,20 @@ class TConverter {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// The one rule for a code page that names a translation file's encoding, for every command:
+// throws Ps3errors::EToolError (exit 2, one line) for a name with iconv's conversion options
+// (//TRANSLIT, //IGNORE), which would change or drop texts without a word, and for a code page
+// that does not write the INI file's syntax (brackets, '=', ';', quotes, blanks, line ends,
+// letters and digits) as the same ASCII bytes (UTF-16, UTF-32, UCS-2, ...), of which the
+// component would read nothing. `conversionOnly`: check only the options (a file read to be
+// converted may be in any encoding).
+void RequireFileCodePage(const std::string& name, bool conversionOnly = false);
+
 // A code page as a source of text shown in UTF-8.
 class TCodePage {
  public:
-  // Throws Ps3errors::EToolError (exit 2) when iconv cannot convert the name to UTF-8.
+  // Throws Ps3errors::EToolError (exit 2) as RequireFileCodePage does, and when iconv cannot
+  // convert the name to UTF-8.
   explicit TCodePage(const std::string& name);
   ~TCodePage();
   TCodePage(const TCodePage&) = delete;

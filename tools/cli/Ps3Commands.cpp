@@ -78,11 +78,7 @@ void RequireReadableTranslation(const TInput& in, const Ps3codepage::TCodePage& 
     why = std::string("the component would read none of its texts (no catalogue key in section [") +
           Lumaroprintsys3::IniSection + "])";
   if (!why.empty()) throw EToolError("cannot " + std::string(verb) + " " + Quoted(in.Path) + ": " + why, ExitProblems);
-  const Ps3check::TCheckReport report = Ps3check::CheckTranslation(in.Path, in.Bytes, cp, DefaultTexts());
-  for (const Ps3check::TFinding& f : report.Findings)
-    if (f.Kind == "utf8")
-      Warn(Ps3check::FormatFinding(report.Path, f).substr(0, Ps3check::FormatFinding(report.Path, f).size() - 1) +
-           " (or, if the file is meant to be UTF-8, give --codepage UTF-8)");
+  WarnUtf8InEightBit(in.Path, in.Bytes, cp);
 }
 
 // A text for display: UTF-8, quoted and escaped as messages quote names.
@@ -128,6 +124,16 @@ void CollectComponents(Classes::TComponent& c, std::vector<TLumaroPrintSys3*>& f
 }
 
 }  // namespace
+
+void WarnUtf8InEightBit(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp) {
+  if (cp.IsUtf8()) return;
+  const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, DefaultTexts());
+  for (const Ps3check::TFinding& f : report.Findings)
+    if (f.Kind == "utf8") {
+      const std::string line = Ps3check::FormatFinding(report.Path, f);
+      Warn(line.substr(0, line.size() - 1) + " (or, if the file is meant to be UTF-8, give --codepage UTF-8)");
+    }
+}
 
 std::string UnreadableEncoding(std::string_view content) {
   if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
@@ -402,6 +408,8 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
             const std::optional<std::string>& outPath, bool force) {
   Ps3codepage::TConverter decode(from, "UTF-8");
   Ps3codepage::TConverter encode("UTF-8", to);
+  Ps3codepage::RequireFileCodePage(from, true);
+  Ps3codepage::RequireFileCodePage(to);
   const TInput in = Ps3input::ReadInput(inPath);
   if (outPath && !Ps3input::IsStandardStream(*outPath)) {
     const TInput* inputs[] = {&in};

@@ -14,6 +14,10 @@
 
 #include "System.h"
 
+namespace Ps3codepage {
+class TCodePage;
+}
+
 namespace Ps3commands {
 
 // The texts of a new component, in catalogue order.
@@ -22,6 +26,10 @@ std::vector<System::AnsiString> DefaultTexts();
 // Why the component would read nothing of a translation file holding `content` (UTF-16, NUL
 // bytes, a byte-order mark), as one clause with the remedy; empty when it reads it.
 std::string UnreadableEncoding(std::string_view content);
+
+// A warning line on standard error when `content`'s texts look like UTF-8 while `cp` is an 8-bit
+// code page (the dialogs would show them garbled), as check reports it, with the remedy.
+void WarnUtf8InEightBit(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp);
 
 // The bytes of the input at `path`, read once by Ps3input::ReadInput.
 std::string ReadInput(const std::string& path);

@@ -121,6 +121,10 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
     // A value equal to the library's text is no translation yet: exported as untranslated, an
     // import leaves it as it is.
     const Ps3iniscan::TIniLine* line = scan.ReadKey(IniSection, x.Key);
+    if (line && line->Value.find('\0') != std::string::npos)
+      throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
+                           ": the text holds a NUL byte, which no PO or XLIFF file can hold; nothing written",
+                       ExitProblems);
     if (line && line->Value != english) {
       const std::vector<std::size_t> undefined = cp.UndefinedBytes(line->Value);
       if (!undefined.empty())
@@ -179,6 +183,7 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
   const std::vector<System::AnsiString> defaults = Ps3commands::DefaultTexts();
   std::unordered_map<std::string, const TCatalogueEntry*> catalogue;
   for (const TCatalogueEntry& e : CatalogueEntries()) catalogue.emplace(Sysutils::LowerCase(e.IniKey), &e);
+  Ps3codepage::RequireFileCodePage(codePage);
   Ps3codepage::TConverter encode("UTF-8", codePage);
   const std::string failed = "cannot import " + Quoted(path) + ": ";
 
@@ -330,6 +335,7 @@ int Export(const TExportArgs& args) {
   if (old) previous = ReadExchange(old->Bytes, *args.Merge);
   TExchangeFile out = Entries(args.Input, ini ? std::string_view(ini->Bytes) : std::string_view(), cp,
                               previous ? &*previous : nullptr, !args.Template);
+  if (ini) Ps3commands::WarnUtf8InEightBit(args.Input, ini->Bytes, cp);
   out.Language = args.Language                             ? *args.Language
                  : previous && !previous->Language.empty() ? previous->Language
                  : args.Template                           ? std::string()
@@ -365,6 +371,28 @@ int Import(const TImportArgs& given) {
   const std::string codePage = args.CodePage          ? *args.CodePage
                                : !in.CodePage.empty() ? in.CodePage
                                                       : std::string("windows-1252");
+  if (existing) {
+    // One file, one code page: texts written in another than the file's own would turn it into two.
+    const Ps3codepage::TCodePage cp(codePage);
+    const Ps3check::TCheckReport report =
+        Ps3check::CheckTranslation(*args.Output, existing->Bytes, cp, Ps3commands::DefaultTexts());
+    for (const TFinding& f : report.Findings)
+      if (f.Kind == "utf8" || f.Kind == "undefined-byte")
+        throw EToolError("cannot import into " + Quoted(*args.Output) + ": line " + std::to_string(f.Line) +
+                             ": the file is not in " + Sysutils::UpperCase(codePage) + ", the code page " +
+                             (args.CodePage ? "given" : Quoted(args.Input) + " names") +
+                             " (give the file's own with --codepage, or convert one of the two first); nothing "
+                             "written",
+                         ExitProblems);
+    const std::string fileLanguage = LanguageOf(*args.Output);
+    auto primary = [](const std::string& tag) { return Sysutils::LowerCase(tag.substr(0, tag.find_first_of("_-@."))); };
+    if (!in.Language.empty() && !fileLanguage.empty() && primary(in.Language) != primary(fileLanguage)) {
+      std::cout.flush();
+      std::cerr << "lumaro-ps3: warning: " << Ps3errors::Shown(args.Input) << " is for language "
+                << Ps3errors::Shown(in.Language) << ", but " << Ps3errors::Shown(*args.Output) << " is named for "
+                << Ps3errors::Shown(fileLanguage) << '\n';
+    }
+  }
   Inifiles::TMemIniFile document{System::AnsiString()};
   if (existing) {
     Classes::TStringList lines;
