@@ -140,6 +140,9 @@ def main():
                        ("Exchange/Import/de", "lumaro-ps3 import de.po"),
                        ("po2ini/Import/de", "translate-toolkit po2ini"),
                        ("msgfmt/Check/de", "gettext msgfmt --check de.po"),
+                       ("msgcat/Rewrite/de", "gettext msgcat de.po (read and written)"),
+                       ("Exchange/Import/unknown100000", "lumaro-ps3 import of 100,000 unknown keys"),
+                       ("Exchange/Import/obsolete100000", "lumaro-ps3 import of the same entries, obsolete"),
                        ("Exchange/InProcess/Export/de", "export in process (entries, libgettextpo writes)"),
                        ("Exchange/InProcess/Entries/de", "the export's entries alone, in process"),
                        ("Exchange/InProcess/Import/de", "import in process (libgettextpo reads, document rendered)"),
@@ -203,17 +206,22 @@ def main():
                              f"{fmt_ratio(over[0])} -> {fmt_ratio(over[1])}"])
 
     print("## Goals" + (" (a quick run: not judged)" if opts.quick else "") + "\n")
+    # gettext itself is the reference of the exchange; translate-toolkit's ratios are shown below the
+    # goals, as information.
     exchange = [("lumaro-ps3 import de.po / msgfmt --check de.po", ratio(get("Exchange/Import/de"), get("msgfmt/Check/de")),
                  "<= 1x", lambda r: r <= 1),
-                ("ini2po / lumaro-ps3 export", ratio(get("ini2po/Export/de"), get("Exchange/Export/de")), ">= 20x",
-                 lambda r: r >= 20),
-                ("po2ini / lumaro-ps3 import", ratio(get("po2ini/Import/de"), get("Exchange/Import/de")), ">= 20x",
-                 lambda r: r >= 20)]
+                ("lumaro-ps3 export de.ini / msgcat de.po", ratio(get("Exchange/Export/de"), get("msgcat/Rewrite/de")),
+                 "<= 1x", lambda r: r <= 1),
+                ("import of 100,000 unknown keys / the same entries obsolete",
+                 ratio(get("Exchange/Import/unknown100000"), get("Exchange/Import/obsolete100000")), "<= 3x",
+                 lambda r: r <= 3)]
     for what, r, limit, ok in exchange:
         goal(what, fmt_ratio(r), limit, r is not None and ok(r))
     r = ratio(get("Edit/SaveThroughServer/de"), get("Edit/ComponentSaveToFile/de"))
     goal("lumaro-ps3 edit: one text saved through the server / SaveToFile de.ini", fmt_ratio(r), "<= 2x",
          r is not None and r <= 2)
+    toolkit = [["ini2po / lumaro-ps3 export", fmt_ratio(ratio(get("ini2po/Export/de"), get("Exchange/Export/de")))],
+               ["po2ini / lumaro-ps3 import", fmt_ratio(ratio(get("po2ini/Import/de"), get("Exchange/Import/de")))]]
     # Code-page work is linear: four times the undecodable bytes may take up to twice four times the
     # time (the larger text and its result no longer fit the caches); work that restarted after each
     # such byte would take sixteen times.
@@ -224,6 +232,8 @@ def main():
 
     print(table(["goal", "measured", "limit", "result"],
                 [[w, v, l, "PASS" if p else "FAIL"] for w, v, l, p in goals]))
+    print("\nFor information, translate-toolkit's converters beside ours (no goal):\n")
+    print(table(["ratio", "measured"], toolkit))
     if info:
         print("\nBeyond the goals, the next tenfold step (the floor there grows with page faults, not bytes):\n")
         print(table(["step", "ours", "floor", "ours / floor, small -> large"], info))

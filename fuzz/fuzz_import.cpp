@@ -5,7 +5,7 @@
 //     code page cannot hold), and then nothing was written;
 //   - every entry, key and finding read is valid UTF-8, and every finding names a line of the
 //     input (or 0);
-//   - the document holds exactly the texts imported: each catalogue key of the first live entry
+//   - the document holds exactly the texts imported: each catalogue key of the first live, singular entry
 //     with a translation (not fuzzy unless taken) and no placeholder finding, its value the
 //     translation in the code page, as TMemIniFile reads it back.
 #include <cstddef>
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What should have been written: per catalogue key, the first live entry naming it.
   std::map<std::string, const Ps3exchange::TEntry*> first;
   for (const Ps3exchange::TEntry& e : file.Entries)
-    if (!e.Obsolete && !e.Key.empty()) first.try_emplace(Sysutils::LowerCase(e.Key), &e);
+    if (!e.Obsolete && !e.Key.empty() && !e.Plural) first.try_emplace(Sysutils::LowerCase(e.Key), &e);
   Ps3codepage::TConverter encode("UTF-8", codePage);
   std::size_t expected = 0;
   for (const Lumaroprintsys3::TCatalogueEntry& c : Lumaroprintsys3::CatalogueEntries()) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""PO exchange of the German file: lumaro-ps3 export and import beside gettext's msgfmt --check and
-translate-toolkit's ini2po and po2ini, each timed as the process a translator runs.
+"""PO exchange of the German file: lumaro-ps3 export and import beside gettext's msgcat and
+msgfmt --check (and, for information, translate-toolkit's ini2po and po2ini), each timed as the
+process a translator runs; and the import of a PO file of 100,000 unknown keys beside the import of
+the same entries marked obsolete.
 
     exchange_bench.py FOLDER LUMARO_PS3 [--min-ms MS] [--repetitions N]
 
@@ -20,10 +22,11 @@ import sys
 import configparser_bench  # its measure(): the same timing loop as the other peers
 
 
-def measure(name, command, min_ns, repetitions, results):
+def measure(name, command, min_ns, repetitions, results, exits=(0,)):
     def run():
-        subprocess.run(command, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode not in exits:
+            raise subprocess.CalledProcessError(done.returncode, command)
 
     configparser_bench.measure(name, run, min_ns, repetitions, results)
 
@@ -43,11 +46,23 @@ def main():
 
     measure("Exchange/Export/de", [tool, "export", f("de.ini")], min_ns, opts.repetitions, results)
     measure("Exchange/Import/de", [tool, "import", f("de.po")], min_ns, opts.repetitions, results)
-    if shutil.which("msgfmt"):
+    # 100,000 keys the catalogue does not hold, live (each one a finding: exit 1) and obsolete.
+    header = 'msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+    for name, prefix in (("unknown.po", ""), ("obsolete.po", "#~ ")):
+        with open(f(name), "w", encoding="utf-8") as out:
+            out.write(header)
+            for i in range(100000):
+                out.write(f'{prefix}msgctxt "sdxUnknownKey{i:06d}"\n{prefix}msgid "Text {i}"\n'
+                          f'{prefix}msgstr "Text {i}"\n\n')
+    measure("Exchange/Import/unknown100000", [tool, "import", f("unknown.po")], min_ns, opts.repetitions, results,
+            exits=(1,))
+    measure("Exchange/Import/obsolete100000", [tool, "import", f("obsolete.po")], min_ns, opts.repetitions, results)
+    if shutil.which("msgfmt") and shutil.which("msgcat"):
         measure("msgfmt/Check/de", ["msgfmt", "--check", "-o", os.devnull, f("de.po")], min_ns, opts.repetitions,
                 results)
+        measure("msgcat/Rewrite/de", ["msgcat", f("de.po")], min_ns, opts.repetitions, results)
     else:
-        print("exchange_bench: msgfmt is not installed (gettext), left out", file=sys.stderr)
+        print("exchange_bench: msgfmt or msgcat is not installed (gettext), left out", file=sys.stderr)
     if shutil.which("ini2po") and shutil.which("po2ini"):
         with open(f("de.ini"), encoding="cp1252", newline="") as src, \
                 open(f("de-utf8.ini"), "w", encoding="utf-8", newline="") as dst:
