@@ -115,6 +115,77 @@ TEST(CliExchange, GermanFileGoesToXliffAndComesBackByteForByte) {
   EXPECT_EQ(ReadBytes(dir / "de.ini"), ReadBytes(German));
 }
 
+TEST(CliExchange, EveryShippedTranslationGoesToPoAndXliffAndComesBackByteForByte) {
+  const struct {
+    const char* File;
+    const char* CodePage;
+  } shipped[] = {{"de.ini", "windows-1252"},
+                 {"pl.ini", "windows-1250"},
+                 {"ru.ini", "windows-1251"},
+                 {"ja.ini", "CP932"},
+                 {"zh-CN.ini", "CP936"}};
+  for (const auto& t : shipped) {
+    const fs::path source = German.parent_path() / t.File;
+    for (const char* format : {"po", "xliff"}) {
+      SCOPED_TRACE(std::string(t.File) + " " + format);
+      const TScratchDir dir;
+      const TToolRun exported =
+          RunTool({"export", source.string(), "--codepage", t.CodePage, "--format", format, "-o", "x"}, dir.Path());
+      ASSERT_EQ(exported.Exit, 0) << Describe(exported);
+      EXPECT_EQ(exported.Err, "");
+      const TToolRun imported = RunTool({"import", "x", "-o", t.File}, dir.Path());
+      ASSERT_EQ(imported.Exit, 0) << Describe(imported);
+      EXPECT_EQ(ReadBytes(dir / t.File), ReadBytes(source));
+    }
+  }
+}
+
+TEST(CliExchange, AFrenchTranslationFromTemplateToMergeLosesNothingAndLetsNothingUnreviewedIn) {
+  const TScratchDir dir;
+  // Started from the template, exported, filled in by a PO editor, rewritten by gettext's tools.
+  ASSERT_EQ(RunTool({"template", "-o", "fr.ini"}, dir.Path()).Exit, 0);
+  ASSERT_EQ(RunTool({"export", "fr.ini", "-o", "fr.po"}, dir.Path()).Exit, 0);
+  std::string po = ReadBytes(dir / "fr.po");
+  ReplaceOnce(po, "msgctxt \"sdxBtnCancel\"\nmsgid \"Cancel\"\nmsgstr \"\"",
+              "msgctxt \"sdxBtnCancel\"\nmsgid \"Cancel\"\nmsgstr \"Annuler\"");
+  ReplaceOnce(po, "msgctxt \"sdxBtnClose\"\nmsgid \"Close\"\nmsgstr \"\"",
+              "msgctxt \"sdxBtnClose\"\nmsgid \"Close\"\nmsgstr \"Fermer\"");
+  ReplaceOnce(po, "#. Button captions, property BtnHelp\nmsgctxt \"sdxBtnHelp\"\nmsgid \"&Help\"\nmsgstr \"\"",
+              "#. Button captions, property BtnHelp\n#, fuzzy\nmsgctxt \"sdxBtnHelp\"\nmsgid \"&Help\"\nmsgstr "
+              "\"&Aide ?\"");
+  WriteBytes(dir / "edited.po", po);
+  const TToolRun rewrapped = RunProgram({"msgcat", "-w", "20", "-o", "fr.po", "edited.po"}, dir.Path());
+  ASSERT_EQ(rewrapped.Exit, 0) << Describe(rewrapped);
+
+  // Imported into a copy of the German file: the two translations only.
+  WriteBytes(dir / "copy.ini", ReadBytes(German));
+  const TToolRun imported = RunTool({"import", "fr.po", "-o", "copy.ini"}, dir.Path());
+  EXPECT_EQ(imported.Exit, 0) << Describe(imported);
+  EXPECT_THAT(imported.Out, HasSubstr("2 texts imported in WINDOWS-1252; left out 1093 untranslated and 1 fuzzy"));
+  std::map<std::string, std::string> expected = ComponentTexts(German);
+  expected["sdxBtnCancel"] = "Annuler";
+  expected["sdxBtnClose"] = "Fermer";
+  EXPECT_EQ(ComponentTexts(dir / "copy.ini"), expected);
+
+  // The library's English changes; the merge keeps every translation and flags the changed one.
+  ASSERT_EQ(RunTool({"import", "fr.po", "-o", "fr.ini"}, dir.Path()).Exit, 0);
+  std::string old = ReadBytes(dir / "fr.po");
+  ReplaceOnce(old, "msgid \"Cancel\"", "msgid \"Abort\"");
+  WriteBytes(dir / "fr.po", old);
+  const TToolRun merged = RunTool({"export", "fr.ini", "--merge", "fr.po", "-o", "fr.po"}, dir.Path());
+  ASSERT_EQ(merged.Exit, 0) << Describe(merged);
+  EXPECT_EQ(KeysKeptBy("--only-fuzzy", dir / "fr.po"), (std::vector<std::string>{"sdxBtnCancel", "sdxBtnHelp"}));
+  EXPECT_EQ(KeysKeptBy("--translated", dir / "fr.po"),
+            (std::vector<std::string>{"sdxBtnCancel", "sdxBtnClose", "sdxBtnHelp"}));
+  // Imported as it stands, nothing fuzzy reaches the file.
+  const TToolRun again = RunTool({"import", "fr.po", "-o", "fr.ini"}, dir.Path());
+  EXPECT_EQ(again.Exit, 0) << Describe(again);
+  const std::map<std::string, std::string> texts = ComponentTexts(dir / "fr.ini");
+  EXPECT_EQ(texts.at("sdxBtnClose"), "Fermer");
+  EXPECT_EQ(texts.at("sdxBtnCancel"), "Annuler");  // the earlier import's, left as it was
+  EXPECT_EQ(texts.at("sdxBtnHelp"), "&Help");
+}
+
 TEST(CliExchange, PoEntriesCarryKeyEnglishTranslationAreaAndFormatFlag) {
   const TScratchDir dir;
   // sdxBtnCancel missing; sdxCopyOfItem quoted for its trailing blank; a placeholder text; "ß" in
