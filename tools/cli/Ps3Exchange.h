@@ -17,12 +17,12 @@ enum class TFormat { Po, Xliff };
 // The entries of the translation file `content` (read from `path`, texts in `codePage`), one per
 // catalogue text in catalogue order: key, the library's English text and the file's text, both in
 // UTF-8, the area and property as note, the format flag where the English has placeholders. A key
-// the file lacks, or holds empty where the English is not, is untranslated.
+// the file lacks, holds empty or holds as the library's own text is untranslated.
 // With `previous` (an earlier PO or XLIFF file of the same texts) the translations and comments
 // are its own where it has them; an entry whose English changed since becomes fuzzy with the old
 // English as PreviousSource; its keys the catalogue no longer holds follow as obsolete entries.
 // No entry ever takes the translation of another key. Throws Ps3errors::EToolError (exit 1) for a
-// byte the code page does not define, naming line and key.
+// byte the code page does not define or a NUL byte, naming line and key.
 TExchangeFile ExportEntries(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& codePage,
                             const TExchangeFile* previous);
 
@@ -68,6 +68,10 @@ struct TExportArgs {
 };
 int Export(const TExportArgs& args);
 
+// Import: an existing Output is read once and updated in place (no --force needed; never the
+// Input itself); it must be in the code page written (else EToolError exit 1, nothing written), and
+// a Language other than its name's is warned about. Untranslated entries leave an existing file's
+// values alone and give a new file the library's texts.
 struct TImportArgs {
   std::string Input;                    // the PO or XLIFF file
   std::optional<std::string> Output;    // the INI file to write or update; none or "-": standard output

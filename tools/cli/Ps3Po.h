@@ -9,15 +9,21 @@
 
 namespace Ps3po {
 
-// The entries of the PO file `bytes` in file order (the header entry left out), converted from
-// the header's charset to UTF-8; `path` names the file in messages. Entries of a key seen before
-// are listed in Duplicates, the first one staying in Entries. Throws Ps3errors::EToolError (exit 2)
-// for a syntax error ("cannot read PO file "P": line N: ..."), an unknown charset, or text that is
-// not valid in the charset.
+// The entries of the PO file `bytes` in file order (the header entry left out, its comments and
+// the fields WritePo does not set kept in HeaderComments and OtherHeaderFields), converted from the
+// charset its Content-Type field names (none: UTF-8) to UTF-8; a UTF-8 byte-order mark is passed
+// over. `path` names the file in messages. An entry's key is its msgctxt, else each
+// "[section]key" reference (translate-toolkit's ini2po form; a context of that form too): one of
+// another section is left in ForeignKey. Entries of a key seen before are listed in Duplicates,
+// the first one staying in Entries; an obsolete entry never hides a live one of its key. Throws
+// Ps3errors::EToolError (exit 2) for a syntax error ("cannot read PO file "P": line N: ..."), an
+// unknown charset, text that is not valid in the charset, a NUL in a text, or a byte-order mark
+// with another charset declared.
 Ps3exchange::TExchangeFile ReadPo(std::string_view bytes, const std::string& path);
 
 // The PO file of `file`: a complete header (Project-Id-Version, dates, Language, charset UTF-8,
-// the INI code page in X-Lumaro-Codepage), then the entries in order, obsolete ones as "#~".
+// the INI code page in X-Lumaro-Codepage, then OtherHeaderFields; HeaderComments above it), then
+// the entries in order, obsolete ones as "#~".
 // The dates are now in UTC, or SOURCE_DATE_EPOCH when it is set.
 std::string WritePo(const Ps3exchange::TExchangeFile& file);
 
