@@ -83,12 +83,10 @@ std::map<std::string, std::string> ComponentTexts(const fs::path& path) {
 // How many texts of the file at `path` the component reads as different from the library's own.
 std::size_t TranslatedTexts(const fs::path& path) {
   const Lumaroprintsys3::TLumaroPrintSys3 fresh(nullptr);
+  const std::map<std::string, std::string> texts = ComponentTexts(path);
   std::size_t n = 0;
-  for (const auto& [key, text] : ComponentTexts(path)) {
-    const auto& entries = Lumaroprintsys3::CatalogueEntries();
-    const auto e = std::find_if(entries.begin(), entries.end(), [&](const auto& c) { return c.IniKey == key; });
-    n += (fresh.*e->Text).str() != text ? 1u : 0u;
-  }
+  for (const auto& e : Lumaroprintsys3::CatalogueEntries())
+    n += (fresh.*e.Text).str() != texts.at(std::string(e.IniKey)) ? 1u : 0u;
   return n;
 }
 
