@@ -105,6 +105,29 @@ TEST(CliExchange, GermanFileGoesToPoPassesMsgfmtCheckAndComesBackByteForByte) {
   EXPECT_EQ(RunTool({"import", "de.po"}, dir.Path()).Out, ReadBytes(German));
 }
 
+TEST(CliExchange, GermanPoRewrittenByGettextsToolsComesBackByteForByte) {
+  const TScratchDir dir;
+  ASSERT_EQ(RunTool({"export", German.string(), "-o", "de.po"}, dir.Path()).Exit, 0);
+  ASSERT_EQ(RunTool({"export", "--template", "-o", "lumaro.pot"}, dir.Path()).Exit, 0);
+  const std::vector<std::vector<std::string>> rewrites = {
+      {"msgcat", "--no-wrap", "-o", "out.po", "de.po"},
+      {"msgcat", "-w", "20", "--sort-output", "-o", "out.po", "de.po"},
+      {"msgconv", "--to-code=CP1252", "-o", "out.po", "de.po"},
+      {"msgattrib", "--no-obsolete", "--no-location", "-o", "out.po", "de.po"},
+      {"msgmerge", "--quiet", "-o", "out.po", "de.po", "lumaro.pot"},
+  };
+  for (const std::vector<std::string>& rewrite : rewrites) {
+    SCOPED_TRACE(rewrite[0] + " " + rewrite[1]);
+    fs::remove(dir / "out.po");
+    const TToolRun run = RunProgram(rewrite, dir.Path());
+    ASSERT_EQ(run.Exit, 0) << Describe(run);
+    fs::remove(dir / "de.ini");
+    const TToolRun imported = RunTool({"import", "out.po", "-o", "de.ini"}, dir.Path());
+    ASSERT_EQ(imported.Exit, 0) << Describe(imported);
+    EXPECT_EQ(ReadBytes(dir / "de.ini"), ReadBytes(German));
+  }
+}
+
 TEST(CliExchange, GermanFileGoesToXliffAndComesBackByteForByte) {
   const TScratchDir dir;
   ASSERT_EQ(RunTool({"export", German.string(), "--format", "xliff", "-o", "de.xlf"}, dir.Path()).Exit, 0);
