@@ -59,8 +59,9 @@ Ps3cli::TCommand ExportCommand(CLI::App& app) {
       "English changed since OLD becomes fuzzy with the old English (#| msgid), OLD's keys the catalogue no longer\n"
       "holds become obsolete (#~), and PO-Revision-Date stays when no entry changed. OUT may be OLD itself: this\n"
       "updates it without --force.\n"
-      "Exit status: 0 written; 1 a byte FILE's code page does not define, or FILE has no section of texts (nothing\n"
-      "written); 2 a file cannot be read, OUT exists (without --force) or wrong arguments.");
+      "Exit status: 0 written; 1 a byte FILE's code page does not define, a NUL byte, or FILE has no section of\n"
+      "texts (nothing written); 2 a file cannot be read, OUT exists (without --force), a code page that is no\n"
+      "translation file's (UTF-16, //TRANSLIT, ...) or wrong arguments.");
   return {cmd, [o, output, language, merge, file] {
             if (!o->Args.Template && !file->count())
               throw Ps3errors::EToolError("export: FILE or --template is required", Ps3errors::ExitUsage);
@@ -93,9 +94,12 @@ Ps3cli::TCommand ImportCommand(CLI::App& app) {
   cmd->add_flag("--use-fuzzy", o->Args.UseFuzzy, "Import fuzzy entries too");
   cmd->footer(
       "Texts are written in catalogue order, quoted where a plain line cannot hold them, with CR LF line ends.\n"
-      "Untranslated and fuzzy entries are left out (never written empty); so is a text whose placeholders differ\n"
-      "from the library's. Unknown keys, duplicates, placeholder and accelerator differences are reported as\n"
-      "check reports them. A text the code page cannot hold stops the import, and nothing is written.\n"
+      "Untranslated entries leave an existing OUT.ini's value alone and give a new file the library's text;\n"
+      "fuzzy ones (PO #, fuzzy; XLIFF approved=\"no\" or a state needs-*) are left out, unless --use-fuzzy; so\n"
+      "is a text whose placeholders differ from the library's. Unknown keys, duplicates, placeholder and\n"
+      "accelerator differences are reported as check reports them, and so are plural entries and keys of another\n"
+      "section. A text the code page cannot hold, or an existing OUT.ini in another code page, stops the import,\n"
+      "and nothing is written.\n"
       "Exit status: 0 imported; 1 imported with problems reported, or refused (nothing written); 2 FILE cannot\n"
       "be read (or is no PO or XLIFF file) or wrong arguments.");
   return {cmd, [o, output, codePage] {
