@@ -140,11 +140,9 @@ TEST(CliExchange, EveryShippedTranslationGoesToPoAndXliffAndComesBackByteForByte
   const struct {
     const char* File;
     const char* CodePage;
-  } shipped[] = {{"de.ini", "windows-1252"},
-                 {"pl.ini", "windows-1250"},
-                 {"ru.ini", "windows-1251"},
-                 {"ja.ini", "CP932"},
-                 {"zh-CN.ini", "CP936"}};
+  } shipped[] = {{"de.ini", "windows-1252"}, {"fr.ini", "windows-1252"}, {"it.ini", "windows-1252"},
+                 {"es.ini", "windows-1252"}, {"pl.ini", "windows-1250"}, {"ru.ini", "windows-1251"},
+                 {"ja.ini", "CP932"},        {"zh-CN.ini", "CP936"}};
   for (const auto& t : shipped) {
     const fs::path source = German.parent_path() / t.File;
     for (const char* format : {"po", "xliff"}) {
