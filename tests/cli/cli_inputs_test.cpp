@@ -417,6 +417,108 @@ TEST(CliEncoding, EveryCommandRefusesACodePageThatWouldLoseTextsInOneLine) {
   }
 }
 
+// Into a code page, a character that comes back as another is refused as one the code page lacks:
+// glibc's CP932 writes U+301C WAVE DASH as the bytes it reads back as U+FF5E, U+00A5 as '\'.
+struct TEncodeCase {
+  const char* To;
+  std::string Text;        // UTF-8
+  std::size_t FailOffset;  // the byte of `Text` where its first refused character starts; npos: none
+};
+
+void PrintTo(const TEncodeCase& c, std::ostream* os) { *os << c.To << " " << c.Text; }
+
+class EncodeTest : public ::testing::TestWithParam<TEncodeCase> {};
+
+TEST_P(EncodeTest, RefusesWhatWouldComeBackChangedAndKeepsWhatComesBefore) {
+  const TEncodeCase& c = GetParam();
+  Ps3codepage::TConverter encode("UTF-8", c.To);
+  std::string out = "kept";
+  const Ps3codepage::TConverter::TResult r = encode.Run(c.Text, out);
+  const bool refused = c.FailOffset != std::string::npos;
+  EXPECT_EQ(r.Ok, !refused);
+  EXPECT_FALSE(r.Incomplete);
+  const std::size_t done = refused ? c.FailOffset : c.Text.size();
+  if (refused) {
+    EXPECT_EQ(r.FailOffset, c.FailOffset);
+  }
+  // What was written is the conversion of the accepted start, and reads back as exactly that.
+  Ps3codepage::TConverter decode(c.To, "UTF-8");
+  std::string back;
+  ASSERT_TRUE(decode.Run(std::string_view(out).substr(4), back).Ok);
+  EXPECT_EQ(back, c.Text.substr(0, done));
+  EXPECT_TRUE(out.starts_with("kept"));
+}
+
+const TEncodeCase EncodeCases[] = {
+    {"CP932", "OK\xE3\x80\x9C", 2},  // U+301C WAVE DASH, read back as U+FF5E
+    {"CP932",
+     "1\xE2\x88\x92"
+     "2",
+     1},                           // U+2212 MINUS SIGN, as U+FF0D
+    {"CP932", "\xE2\x80\x94", 0},  // U+2014 EM DASH, as U+2015
+    {"CP932", "\xE2\x80\x96", 0},  // U+2016, as U+2225
+    {"CP932",
+     "\xC2\xA5"
+     "100",
+     0},                               // U+00A5 YEN SIGN, as a backslash
+    {"CP932", "a\xE2\x80\xBE", 1},     // U+203E OVERLINE, as a tilde
+    {"CP932", "\xC2\xA2\xC2\xAC", 0},  // U+00A2, U+00AC: as U+FFE0, U+FFE2
+    {"CP932", "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB", std::string::npos},  // キャンセル
+    {"CP932", "\xEF\xBD\x9E\xEF\xBC\x8D\xE2\x80\x95", std::string::npos},  // U+FF5E, U+FF0D, U+2015 themselves
+    {"CP932", "\xE5\x8D\xB0\xE5\x88\xB7\xE2\x82\xAC", 6},  // 印刷€: € is no CP932 character at all
+    {"CP936", "\xE7\xA1\xAE\xE5\xAE\x9A\xE3\x80\x81", std::string::npos},  // 确定、
+    {"WINDOWS-1250",
+     "Zamkni\xC4\x99te \xE2\x80\x9E"
+     "a\xE2\x80\x9D",
+     std::string::npos},
+    {"WINDOWS-1251",
+     "\xD0\x9F\xD0\xB5\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C \xC2\xAB"
+     "x\xC2\xBB",
+     std::string::npos},
+    {"WINDOWS-1252", "Zamkni\xC4\x99te", 6},  // lacking, as before
+};
+
+INSTANTIATE_TEST_SUITE_P(CodePages, EncodeTest, ::testing::ValuesIn(EncodeCases));
+
+TEST(CliConvert, ListsEveryCharacterThatWouldComeBackChangedAndWritesNothing) {
+  const TScratchDir dir;
+  WriteBytes(dir / "in.ini",
+             "[ExpPrintingSystem3]\r\nsdxBtnClose=\xE9\x96\x89\xE3\x81\x98\xE3\x82\x8B\xE3\x80\x9C\r\n"
+             "sdxBtnOK=OK \xC2\xA5"
+             "1\r\n");
+  const TToolRun run = RunTool({"convert", "--from", "UTF-8", "--to", "CP932", "in.ini", "-o", "out.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err,
+            "lumaro-ps3: in.ini: line 2, column 16, key sdxBtnClose: \"\xE3\x80\x9C\" (U+301C) has no equivalent in "
+            "CP932\n"
+            "lumaro-ps3: in.ini: line 3, column 13, key sdxBtnOK: \"\xC2\xA5\" (U+00A5) has no equivalent in CP932\n"
+            "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to CP932: 2 characters have no equivalent in CP932; "
+            "nothing written\n");
+  EXPECT_FALSE(fs::exists(dir / "out.ini"));
+}
+
+TEST(CliImport, ACharacterThatWouldComeBackChangedIsRefusedWithItsKeyAndNothingIsWritten) {
+  const TScratchDir dir;
+  const std::string japanese = (SourceDir() / "examples" / "translations" / "ja.ini").string();
+  ASSERT_EQ(RunTool({"export", japanese, "--codepage", "CP932", "-o", "ja.po"}, dir.Path()).Exit, 0);
+  std::string po = ReadBytes(dir / "ja.po");
+  const std::string cancel = "msgstr \"\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB\"";  // キャンセル
+  const std::size_t at = po.find(cancel);
+  ASSERT_NE(at, std::string::npos);
+  const TToolRun clean = RunTool({"import", "ja.po", "--codepage", "CP932", "-o", "same.ini"}, dir.Path());
+  ASSERT_EQ(clean.Exit, 0) << clean.Err;
+  EXPECT_EQ(ReadBytes(dir / "same.ini"), ReadBytes(japanese));
+
+  po.insert(at + cancel.size() - 1, "\xE3\x80\x9C");  // キャンセル〜
+  WriteBytes(dir / "ja.po", po);
+  const TToolRun run = RunTool({"import", "ja.po", "--codepage", "CP932", "-o", "ja.ini"}, dir.Path());
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_THAT(run.Err, StartsWith("lumaro-ps3: cannot import \"ja.po\": line "));
+  EXPECT_THAT(run.Err, EndsWith(", key sdxBtnCancel: \"\xE3\x80\x9C\" (U+301C) (character 6 of the text) has no "
+                                "equivalent in CP932; nothing written\n"));
+  EXPECT_FALSE(fs::exists(dir / "ja.ini"));
+}
+
 TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {
   const TScratchDir dir;
   const TToolRun missing = RunTool({"check", "a\nb\x1B[31m\xFF.ini"}, dir.Path());

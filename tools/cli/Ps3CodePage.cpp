@@ -30,11 +30,53 @@ std::size_t Utf8Columns(std::string_view utf8) {
   }
   return columns;
 }
+
+// One pass of `cd` over `in`, appended to `out`; see TConverter::Run.
+TConverter::TResult Convert(iconv_t cd, bool ignoring, std::string_view in, std::string& out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  // iconv takes a non-const input pointer but does not write through it.
+  char* inPtr = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  // A buffer of fixed size, emptied into `out` as it fills, keeps every call linear in its input
+  // however often a caller resumes after a failure.
+  char buffer[16384];
+  TConverter::TResult result;
+  for (;;) {
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const char* before = inPtr;
+    const std::size_t rc =
+        inLeft == 0 ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft) : iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const int error = errno;
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    if (rc != static_cast<std::size_t>(-1) && inLeft == 0) {
+      // The input is used up; once the shift state is flushed, we are done.
+      char* flushPtr = buffer;
+      std::size_t flushLeft = sizeof buffer;
+      iconv(cd, nullptr, nullptr, &flushPtr, &flushLeft);
+      out.append(buffer, static_cast<std::size_t>(flushPtr - buffer));
+      return result;
+    }
+    if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+    // With a //IGNORE target, glibc skips what it cannot convert and reports EILSEQ only once the
+    // input it took is used up: that is no failure of a byte.
+    if (error == EILSEQ && ignoring && (inLeft == 0 || inPtr != before)) {
+      continue;
+    }
+    result.Ok = false;
+    result.Incomplete = error == EINVAL;
+    result.FailOffset = static_cast<std::size_t>(inPtr - in.data());
+    return result;
+  }
+}
 }  // namespace
 
 struct TConverter::TImpl {
   iconv_t Cd = reinterpret_cast<iconv_t>(-1);
   bool Ignoring = false;  // the target name asks iconv to drop what it cannot convert
+  // From the target back to UTF-8, to find the characters that come back as others; open only
+  // when converting from UTF-8 into a code page named without iconv options.
+  iconv_t Back = reinterpret_cast<iconv_t>(-1);
 };
 
 TConverter::TConverter(const std::string& from, const std::string& to) : FImpl(std::make_unique<TImpl>()) {
@@ -48,46 +90,40 @@ TConverter::TConverter(const std::string& from, const std::string& to) : FImpl(s
                          Ps3errors::Quoted(from) + " to " + Ps3errors::Quoted(to),
                      Ps3errors::ExitUsage);
   }
+  // Options after "//" ask iconv itself to change or drop characters.
+  if (IsUtf8Name(from) && !IsUtf8Name(to) && to.find('/') == std::string::npos) {
+    FImpl->Back = iconv_open("UTF-8", to.c_str());
+    if (FImpl->Back == reinterpret_cast<iconv_t>(-1)) {
+      iconv_close(FImpl->Cd);
+      throw EToolError("iconv cannot convert from " + Ps3errors::Quoted(to) +
+                           " back to UTF-8, so no conversion into it can be checked",
+                       Ps3errors::ExitUsage);
+    }
+  }
 }
 
-TConverter::~TConverter() { iconv_close(FImpl->Cd); }
+TConverter::~TConverter() {
+  iconv_close(FImpl->Cd);
+  if (FImpl->Back != reinterpret_cast<iconv_t>(-1)) iconv_close(FImpl->Back);
+}
 
 TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
-  iconv(FImpl->Cd, nullptr, nullptr, nullptr, nullptr);
-  // iconv takes a non-const input pointer but does not write through it.
-  char* inPtr = const_cast<char*>(in.data());
-  std::size_t inLeft = in.size();
-  // A buffer of fixed size, emptied into `out` as it fills, keeps every call linear in its input
-  // however often a caller resumes after a failure.
-  char buffer[16384];
-  TResult result;
-  for (;;) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const char* before = inPtr;
-    const std::size_t rc = inLeft == 0 ? iconv(FImpl->Cd, nullptr, nullptr, &outPtr, &outLeft)
-                                       : iconv(FImpl->Cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const int error = errno;
-    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (rc != static_cast<std::size_t>(-1) && inLeft == 0) {
-      // The input is used up; once the shift state is flushed, we are done.
-      char* flushPtr = buffer;
-      std::size_t flushLeft = sizeof buffer;
-      iconv(FImpl->Cd, nullptr, nullptr, &flushPtr, &flushLeft);
-      out.append(buffer, static_cast<std::size_t>(flushPtr - buffer));
-      return result;
-    }
-    if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-    // With a //IGNORE target, glibc skips what it cannot convert and reports EILSEQ only once the
-    // input it took is used up: that is no failure of a byte.
-    if (error == EILSEQ && FImpl->Ignoring && (inLeft == 0 || inPtr != before)) {
-      continue;
-    }
-    result.Ok = false;
-    result.Incomplete = error == EINVAL;
-    result.FailOffset = static_cast<std::size_t>(inPtr - in.data());
-    return result;
-  }
+  const std::size_t start = out.size();
+  TResult result = Convert(FImpl->Cd, FImpl->Ignoring, in, out);
+  if (FImpl->Back == reinterpret_cast<iconv_t>(-1)) return result;
+  // iconv maps some characters one way only (CP932 encodes U+301C WAVE DASH as the bytes it reads
+  // back as U+FF5E): the first character that does not come back is refused as one it lacks.
+  const std::string_view converted = in.substr(0, result.Ok ? in.size() : result.FailOffset);
+  std::string back;
+  Convert(FImpl->Back, false, std::string_view(out).substr(start), back);
+  const auto differ = std::mismatch(converted.begin(), converted.end(), back.begin(), back.end());
+  if (differ.first == converted.end() && differ.second == back.end()) return result;
+  std::size_t at = static_cast<std::size_t>(differ.first - converted.begin());
+  if (at == converted.size() && at > 0) --at;  // something came back after the last character
+  while (at > 0 && IsUtf8Continuation(converted[at])) --at;
+  out.resize(start);
+  Convert(FImpl->Cd, false, converted.substr(0, at), out);
+  return {false, at, false};
 }
 
 std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
