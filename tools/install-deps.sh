@@ -37,7 +37,9 @@ others=(
   attr
   chromium
   chromium-driver
+  fonts-ipafont-gothic
   fonts-liberation
+  fonts-wqy-microhei
   fp-compiler
   fp-units-fcl
   gettext

@@ -3,6 +3,7 @@
 #include "LumaroPrintSys3Catalogue.h"
 #include "Ps3Check.h"
 #include "Ps3CodePage.h"
+#include "Ps3Fit.h"
 #include "ToolRunner.h"
 
 #include <gmock/gmock.h>
@@ -213,5 +214,50 @@ TEST(CheckOptions, QuietPrintsOnlyTheProblemsAndJsonListsTheKeysByState) {
                        json.Out.begin() + static_cast<std::ptrdiff_t>(end), ','),
             1093 - 1);
 }
+
+}  // namespace
+
+namespace {
+
+// The fit estimate beside the width Chromium lays the text out in on the preview page (11 px
+// Liberation Sans; IPAGothic and WenQuanYi Micro Hei for Japanese and Chinese), for texts of the
+// shipped translations: within 8 % in every script.
+struct TWidthCase {
+  const char* Text;  // UTF-8, as in the file
+  double Measured;   // px, accelerator marks dropped
+};
+
+void PrintTo(const TWidthCase& c, std::ostream* os) { *os << c.Text; }
+
+class FitEstimateTest : public ::testing::TestWithParam<TWidthCase> {};
+
+TEST_P(FitEstimateTest, IsCloseToTheBrowsersWidth) {
+  const TWidthCase& c = GetParam();
+  EXPECT_NEAR(Ps3fit::EstimatedWidth(c.Text), c.Measured, 0.08 * c.Measured);
+}
+
+const TWidthCase WidthCases[] = {
+    {"&Schlie\xC3\x9F"
+     "en",
+     48.92},
+    {"Seite &einrichten...", 85.02},
+    {"&Bez wype\xC5\x82nienia", 79.5},
+    {"Podawanie r\xC4\x99"
+     "czne",
+     90.52},
+    {"\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD1\x80\xD1\x8B \xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD"
+     "\xD0\xB8\xD1\x86\xD1\x8B...",
+     120.08},  // Параметры страницы...
+    {"\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x83\xD0\xB6\xD0\xB8\xD1\x80\xD0\xBD\xD1\x8B\xD0\xB9", 65.58},  // Полужирный
+    {"\xD0\x92\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4\xD0\xBA\xD0\xB0 2", 51.58},                        // Вкладка 2
+    {"&\xD0\x97\xD0\xB0\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C", 42.38},                         // &Закрыть
+    {"\xE3\x83\x8D\xE3\x83\x83\xE3\x83\x88\xE3\x83\xAF\xE3\x83\xBC\xE3\x82\xAF(&W)...", 92.91},  // ネットワーク(&W)...
+    {"\xE3\x81\x99\xE3\x81\xB9\xE3\x81\xA6(&A)", 47.69},                                         // すべて(&A)
+    {"\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB", 55.0},                      // キャンセル
+    {"\xE9\x80\x89\xE9\xA1\xB9\xE5\x8D\xA1 2", 42.19},                                           // 选项卡 2
+    {"\xE5\xA4\x8D\xE5\x88\xB6(&C)", 37.3},                                                      // 复制(&C)
+};
+
+INSTANTIATE_TEST_SUITE_P(ShippedTexts, FitEstimateTest, ::testing::ValuesIn(WidthCases));
 
 }  // namespace

@@ -179,4 +179,53 @@ TEST(CliCheckFit, NamesTheCaptionTooWideForItsButtonWithItsLineAndNothingElse) {
   EXPECT_THAT(clean.Out, ::testing::Not(HasSubstr("too-wide")));
 }
 
+// check --fit on lines of the shipped translations: it names the texts the preview page finds too
+// wide (Chromium, with the fonts tools/install-deps.sh installs) and no other.
+struct TFitCase {
+  const char* File;  // examples/translations
+  const char* CodePage;
+  std::vector<std::string> Keys;  // the lines taken
+  std::vector<std::string> TooWide;
+};
+
+void PrintTo(const TFitCase& c, std::ostream* os) { *os << c.File; }
+
+class CheckFitScriptTest : public ::testing::TestWithParam<TFitCase> {};
+
+TEST_P(CheckFitScriptTest, NamesTheTextsThePreviewFindsTooWideAndNoOther) {
+  const TFitCase& c = GetParam();
+  std::istringstream shipped(LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations" / c.File));
+  std::string taken = "[ExpPrintingSystem3]\r\n";
+  std::size_t found = 0;
+  for (std::string line; std::getline(shipped, line);)
+    for (const std::string& key : c.Keys)
+      if (line.starts_with(key + "=")) {
+        taken += line + "\n";
+        ++found;
+      }
+  ASSERT_EQ(found, c.Keys.size());
+  const TScratchDir dir;
+  LumaroTest::WriteBytes(dir / "t.ini", taken);
+  const LumaroTest::TToolRun fit = RunTool({"check", "--fit", "-q", "--codepage", c.CodePage, "t.ini"}, dir.Path());
+  std::vector<std::string> named;
+  std::istringstream lines(fit.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" px wide, more than the ") == std::string::npos) continue;
+    const std::size_t key = line.find(": ") + 2;
+    named.push_back(line.substr(key, line.find(':', key) - key));
+  }
+  EXPECT_EQ(named, c.TooWide) << fit.Out;
+}
+
+const TFitCase FitCases[] = {
+    // Cyrillic lower case is narrower than Latin capitals: the first two fit.
+    {"ru.ini", "windows-1251", {"sdxBtnIgnore", "sdxPrintDialogCurrentPage", "sdxBtnPageSetup"}, {"sdxBtnPageSetup"}},
+    {"pl.ini", "windows-1250", {"sdxPrintDialogPSManualFeed", "sdxBtnClose"}, {"sdxPrintDialogPSManualFeed"}},
+    // A full-width character takes about one em; a tab's border and padding take 14 px.
+    {"ja.ini", "CP932", {"sdxBtnCancel", "sdxBtnNetwork", "sdxPreviewTab"}, {"sdxBtnNetwork", "sdxPreviewTab"}},
+    {"zh-CN.ini", "CP936", {"sdxBtnCancel", "sdxPreferenceDlgTab2"}, {"sdxPreferenceDlgTab2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShippedTexts, CheckFitScriptTest, ::testing::ValuesIn(FitCases));
+
 }  // namespace

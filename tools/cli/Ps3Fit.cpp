@@ -6,6 +6,7 @@
 #include "Ps3IniScan.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -21,12 +22,37 @@ int Advance(char32_t c) {
       c == 'j' || c == 'l' || c == 'f' || c == 't' || c == 'I' || c == 'r' || c == '(' || c == ')')
     return 3;
   if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@' || c == '%') return 9;
-  if ((c >= 'A' && c <= 'Z') || c >= 0xC0) return 7;
+  if (c >= 'A' && c <= 'Z') return 7;
   return 6;
 }
 
-// An East Asian wide character at the host's font for those scripts.
-constexpr int WideAdvance = 12;
+// A full-width character (kana, CJK ideographs, full-width forms) takes about one em of the
+// 11-pixel font, whichever font the host picks for the script.
+constexpr int WideAdvance = 11;
+
+// Beyond ASCII, by the character's properties: a letter with marks (é, Ó, ż) as wide as its base
+// letter, another letter (Cyrillic, Greek, ł, ß) as a Latin letter of its case, a combining mark
+// or control as nothing, anything else as a capital.
+int AdvanceOf(utf8proc_int32_t c) {
+  if (c < 0x80) return Advance(static_cast<char32_t>(c));
+  const int columns = utf8proc_charwidth(c);
+  if (columns == 0) return 0;
+  if (columns == 2) return WideAdvance;
+  std::array<utf8proc_int32_t, 4> parts{};
+  int boundary = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(c, parts.data(), static_cast<utf8proc_ssize_t>(parts.size()),
+                                                     UTF8PROC_DECOMPOSE, &boundary);
+  if (n > 1 && n <= static_cast<utf8proc_ssize_t>(parts.size()) && parts[0] < 0x80)
+    return Advance(static_cast<char32_t>(parts[0]));
+  switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+      return Advance('a');
+    default:
+      return Advance('A');
+  }
+}
 
 // What a control's frame, box or padding takes from its width.
 int Chrome(Dxpsdialogs::TControlKind kind) {
@@ -38,6 +64,7 @@ int Chrome(Dxpsdialogs::TControlKind kind) {
     case K::Radio:
       return 17;
     case K::Tab:
+      return 14;
     case K::Status:
       return 12;
     case K::Item:
@@ -63,16 +90,17 @@ struct TRoom {
 int EstimatedWidth(std::string_view utf8) {
   const std::string shown = Dxpsdialogs::StripAccelerator(utf8).str();
   int width = 0;
-  for (std::size_t i = 0; i < shown.size();) {
-    const std::size_t length = std::max<std::size_t>(Ps3codepage::Utf8SequenceAt(shown, i), 1);
-    utf8proc_int32_t cp = 0;
-    if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(shown.data() + i),
-                         static_cast<utf8proc_ssize_t>(length), &cp) <= 0)
-      cp = 0xFFFD;  // a byte of no character, shown as the replacement character
-    // A combining mark takes no room of its own; an East Asian wide character is about a square.
-    const int columns = utf8proc_charwidth(cp);
-    width += columns == 0 ? 0 : columns == 2 ? WideAdvance : Advance(static_cast<char32_t>(cp));
-    i += length;
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(shown.data());
+  for (utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(shown.size()); left > 0;) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t length = utf8proc_iterate(p, left, &c);
+    if (length <= 0) {
+      length = 1;
+      c = 0xFFFD;  // a byte of no character, shown as the replacement character
+    }
+    width += AdvanceOf(c);
+    p += length;
+    left -= length;
   }
   return width;
 }
