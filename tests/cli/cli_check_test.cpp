@@ -219,6 +219,88 @@ TEST(CheckOptions, QuietPrintsOnlyTheProblemsAndJsonListsTheKeysByState) {
 
 namespace {
 
+// Which other encoding check says a shipped file looks like, read in a given code page, with one
+// key's value replaced by other bytes.
+struct TEncodingCase {
+  const char* File;  // examples/translations
+  const char* CodePage;
+  const char* Key;      // nullptr: the file as shipped
+  std::string Value;    // the key's new value, bytes
+  const char* Finding;  // the one "looks like" finding, from ": looks like" on, whole; nullptr: none
+};
+
+void PrintTo(const TEncodingCase& c, std::ostream* os) { *os << c.File << " in " << c.CodePage; }
+
+class EncodingJudgementTest : public ::testing::TestWithParam<TEncodingCase> {};
+
+TEST_P(EncodingJudgementTest, SaysUtf8OnlyOfUtf8LinesAndNamesTheDoubleByteCodePages) {
+  const TEncodingCase& c = GetParam();
+  std::string content = LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations" / c.File);
+  if (c.Key) {
+    const std::size_t at = content.find("\n" + std::string(c.Key) + "=");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t value = at + std::string(c.Key).size() + 2;
+    content.replace(value, content.find('\r', value) - value, c.Value);
+  }
+  const LumaroTest::TScratchDir dir;
+  LumaroTest::WriteBytes(dir / "t.ini", content);
+  const LumaroTest::TToolRun run = LumaroTest::RunTool({"check", "-q", "--codepage", c.CodePage, "t.ini"}, dir.Path());
+  std::vector<std::string> found;
+  for (std::size_t at = run.Out.find(": looks like "); at != std::string::npos;
+       at = run.Out.find(": looks like ", at + 1))
+    found.push_back(run.Out.substr(at, run.Out.find('\n', at) - at));
+  if (!c.Finding) {
+    EXPECT_THAT(found, ::testing::IsEmpty());
+  } else {
+    ASSERT_EQ(found.size(), 1u) << run.Out;
+    EXPECT_EQ(found[0], c.Finding);
+  }
+}
+
+const TEncodingCase EncodingCases[] = {
+    // The zoom dialog's Polish font sample: its "óŚśŻ" is F3 8C 9C AF, well-formed UTF-8.
+    {"pl.ini", "windows-1250", "sdxZoomDlgFontPreviewString",
+     "Aa\xA5\xB9\xC6\xE6\xCA\xEA\xA3\xB3\xD3\xF3\x8C\x9C\xAF\xBF", nullptr},
+    {"pl.ini", "windows-1250", nullptr, "", nullptr},
+    {"ru.ini", "windows-1251", nullptr, "", nullptr},
+    {"de.ini", "windows-1252", nullptr, "", nullptr},
+    {"ja.ini", "CP932", nullptr, "", nullptr},
+    {"zh-CN.ini", "CP936", nullptr, "", nullptr},
+    // A UTF-8 line among real 8-bit ones.
+    {"de.ini", "windows-1252", "sdxBtnClose",
+     "Schlie\xC3\x9F"
+     "en",
+     ": looks like UTF-8: \"Schlie\xC3\x83\xC5\xB8"
+     "en\" in WINDOWS-1252: convert with lumaro-ps3 convert --from "
+     "UTF-8 --to WINDOWS-1252"},
+    {"pl.ini", "windows-1250", "sdxBtnClose",
+     "Zamknij \xC5\xBC"
+     "e",
+     ": looks like UTF-8: \"Zamknij \xC4\xB9\xC4\xBD"
+     "e\" in WINDOWS-1250: convert with lumaro-ps3 convert --from "
+     "UTF-8 --to WINDOWS-1250"},
+    {"ru.ini", "windows-1251", "sdxBtnClose", "\xD0\x97\xD0\xB0\xD0\xBA\xD1\x80\xD1\x8B\xD1\x82\xD1\x8C",
+     ": looks like UTF-8: \"Р—Р°РєСЂС‹С‚СЊ\" in WINDOWS-1251: convert with lumaro-ps3 convert --from UTF-8 --to "
+     "WINDOWS-1251"},
+    // Double-byte files read as 8-bit text: never the advice to convert from UTF-8.
+    {"ja.ini", "windows-1252", nullptr, "",
+     ": looks like a double-byte code page: \"\xC6\x92L\xC6\x92\xC6\x92\xC6\x92\xE2\x80\x9C\xC6\x92Z\xC6\x92\xE2\x80"
+     "\xB9\" in WINDOWS-1252 (and 1053 more lines like it): give the file's code page, e.g. --codepage CP932 or "
+     "--codepage CP936"},
+    {"zh-CN.ini", "windows-1252", nullptr, "",
+     ": looks like a double-byte code page: \"\xC3\x88\xC2\xB7\xC2\xB6\xC2\xA8\" in WINDOWS-1252 (and 1056 more lines "
+     "like it): give the file's code page, e.g. --codepage CP936"},
+    {"zh-CN.ini", "windows-1251", nullptr, "",
+     ": looks like a double-byte code page: \"И·¶Ё\" in WINDOWS-1251 (and 1056 more lines like it): give the file's "
+     "code page, e.g. --codepage CP936"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShippedFiles, EncodingJudgementTest, ::testing::ValuesIn(EncodingCases));
+
+}  // namespace
+
+namespace {
+
 // The fit estimate beside the width Chromium lays the text out in on the preview page (11 px
 // Liberation Sans; IPAGothic and WenQuanYi Micro Hei for Japanese and Chinese), for texts of the
 // shipped translations: within 8 % in every script.

@@ -330,30 +330,54 @@ TEST(CliApply, AFileOfWhichNothingIsReadIsRefusedWithExit1) {
   }
 }
 
-TEST(CliEncoding, Utf8InAnEightBitFileIsWarnedAboutByEveryCommandThatLoadsIt) {
+// A file in another encoding than the 8-bit code page it is read in is warned about by every command
+// that loads it, in one line, and read in its own, the command is quiet.
+struct TWarnedCase {
+  std::string File;
+  const char* Says;      // in the warning
+  const char* Ending;    // of the warning
+  const char* CodePage;  // that quiets it
+};
+
+void PrintTo(const TWarnedCase& c, std::ostream* os) { *os << c.File; }
+
+class CliEncodingWarning : public ::testing::TestWithParam<TWarnedCase> {};
+
+TEST_P(CliEncodingWarning, IsGivenByEveryCommandThatLoadsTheFile) {
+  const TWarnedCase& c = GetParam();
   const TScratchDir dir;
-  const std::string fixture = (CliData() / "utf8-in-cp1252.ini").string();
   const std::vector<std::vector<std::string>> commands = {
-      {"apply", fixture, "--dialog", "print"},
-      {"update", fixture, "--dry-run"},
-      {"form", "--from-ini", fixture},
-      {"export", fixture},
+      {"apply", c.File, "--dialog", "print"},
+      {"update", c.File, "--dry-run"},
+      {"form", "--from-ini", c.File},
+      {"export", c.File},
   };
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0]);
     const TToolRun warned = RunTool(args, dir.Path());
     EXPECT_EQ(warned.Exit, 0) << warned.Err;
     EXPECT_THAT(warned.Err, StartsWith("lumaro-ps3: warning: "));
-    EXPECT_THAT(warned.Err, HasSubstr("looks like UTF-8"));
-    EXPECT_THAT(warned.Err, EndsWith("(or, if the file is meant to be UTF-8, give --codepage UTF-8)\n"));
+    EXPECT_THAT(warned.Err, HasSubstr(c.Says));
+    EXPECT_THAT(warned.Err, EndsWith(c.Ending));
+    EXPECT_EQ(std::count(warned.Err.begin(), warned.Err.end(), '\n'), 1);
 
-    std::vector<std::string> utf8 = args;
-    utf8.insert(utf8.end(), {"--codepage", "UTF-8"});
-    const TToolRun quiet = RunTool(utf8, dir.Path());
+    std::vector<std::string> own = args;
+    own.insert(own.end(), {"--codepage", c.CodePage});
+    const TToolRun quiet = RunTool(own, dir.Path());
     EXPECT_EQ(quiet.Exit, 0) << quiet.Err;
     EXPECT_EQ(quiet.Err, "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, CliEncodingWarning,
+    ::testing::Values(TWarnedCase{(CliData() / "utf8-in-cp1252.ini").string(), "looks like UTF-8",
+                                  "(or, if the file is meant to be UTF-8, give --codepage UTF-8)\n", "UTF-8"},
+                      // Never the advice to convert a double-byte file from UTF-8.
+                      TWarnedCase{(SourceDir() / "examples" / "translations" / "ja.ini").string(),
+                                  "ja.ini:4: looks like a double-byte code page: ",
+                                  ": give the file's code page, e.g. --codepage CP932 or --codepage CP936\n",
+                                  "CP932"}));
 
 TEST(CliConvert, ListsEveryCharacterTheTargetLacksAndWritesNothing) {
   const TScratchDir dir;

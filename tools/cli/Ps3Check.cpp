@@ -42,10 +42,46 @@ std::string Escaped(const TCodePage& cp, std::string_view bytes, std::size_t lim
 // A text quoted in a message.
 std::string Show(const TCodePage& cp, std::string_view bytes) { return "\"" + Escaped(cp, bytes, ShownLength) + "\""; }
 
-bool HasUtf8Sequence(std::string_view t) noexcept {
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (Ps3codepage::Utf8SequenceAt(t, i) > 1) return true;
-  return false;
+// See the header: a line reads as UTF-8 only when all its bytes beyond ASCII do.
+bool ReadsAsUtf8(std::string_view t) noexcept {
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < t.size();) {
+    const std::size_t n = Ps3codepage::Utf8SequenceAt(t, i);
+    if (n == 0) return false;
+    // U+0080..U+009F, C2 80..C2 9F: what a lead byte C2 of an 8-bit text makes of the next.
+    if (n == 2 && static_cast<unsigned char>(t[i]) == 0xC2 && static_cast<unsigned char>(t[i + 1]) < 0xA0) return false;
+    beyondAscii = beyondAscii || n > 1;
+    i += n;
+  }
+  return beyondAscii;
+}
+
+bool HasByteBeyondAscii(std::string_view t) noexcept {
+  return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A few stray bytes beyond ASCII side by side are no sign of a double-byte code page; this many
+// are at least eight of its characters.
+constexpr std::size_t MinPairedBytes = 16;
+
+// The host's double-byte code pages the lines (those with bytes beyond ASCII) read as, see the header.
+std::vector<std::string> DoubleByteReadings(const std::vector<std::string_view>& lines) {
+  std::size_t beyond = 0, paired = 0;
+  for (std::string_view t : lines)
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const auto high = [&](std::size_t j) { return static_cast<unsigned char>(t[j]) >= 0x80; };
+      if (!high(i)) continue;
+      ++beyond;
+      if ((i > 0 && high(i - 1)) || (i + 1 < t.size() && high(i + 1))) ++paired;
+    }
+  std::vector<std::string> readings;
+  if (2 * paired <= beyond || paired < MinPairedBytes) return readings;
+  for (const char* name : {"CP932", "CP936"}) {
+    const TCodePage page(name);
+    if (std::all_of(lines.begin(), lines.end(), [&](std::string_view t) { return page.UndefinedBytes(t).empty(); }))
+      readings.emplace_back(name);
+  }
+  return readings;
 }
 
 // How white space at one end of a text is shown: `" "`, or "none".
@@ -367,9 +403,12 @@ class TChecker {
   }
 
   void CheckEncoding(const Ps3iniscan::TIniScan& scan) {
-    const bool utf8Check = !FCp.IsUtf8() && FCp.IsSingleByte();
+    const bool eightBit = !FCp.IsUtf8() && FCp.IsSingleByte();
     const TIniLine* firstUtf8 = nullptr;
+    const TIniLine* firstBeyond = nullptr;
     std::size_t utf8Lines = 0;
+    bool undefinedBytes = false;
+    std::vector<std::string_view> beyond;  // the texts of the lines with bytes beyond ASCII
     for (const TIniLine& line : scan.Lines()) {
       std::string_view text = line.Text;
       std::size_t skipped = 0;
@@ -381,6 +420,7 @@ class TChecker {
       const std::string prefix = key.empty() ? std::string() : KeyText(key) + ": ";
       const std::vector<std::size_t> undefined = FCp.UndefinedBytes(text);
       if (!undefined.empty()) {
+        undefinedBytes = true;
         std::string message = prefix + "byte " +
                               Ps3errors::ByteText(static_cast<unsigned char>(text[undefined.front()])) + " (column " +
                               std::to_string(undefined.front() + skipped + 1) + ") is " +
@@ -388,18 +428,35 @@ class TChecker {
         if (undefined.size() > 1) message += " (and " + std::to_string(undefined.size() - 1) + " more on this line)";
         Add(line.Number, key, "undefined-byte", std::move(message));
       }
-      if (utf8Check && HasUtf8Sequence(text)) {
+      if (!eightBit || !HasByteBeyondAscii(text)) continue;
+      if (!firstBeyond) firstBeyond = &line;
+      beyond.push_back(text);
+      if (ReadsAsUtf8(text)) {
         if (!firstUtf8) firstUtf8 = &line;
         ++utf8Lines;
       }
     }
-    if (firstUtf8) {
-      const std::string_view key = firstUtf8->Kind == TLineKind::Key ? firstUtf8->Name : std::string_view();
-      const std::string_view shown = key.empty() ? firstUtf8->Text : std::string_view(firstUtf8->RawValue);
-      std::string message = "looks like UTF-8: " + Show(FCp, shown) + " in " + FReport.CodePage;
-      if (utf8Lines > 1) message += " (and " + Plural(utf8Lines - 1, "more line", "more lines") + " like it)";
+    // A file of which every such line reads as UTF-8 is UTF-8, whatever else it might be.
+    const std::vector<std::string> doubleByte = (firstUtf8 || undefinedBytes) && utf8Lines < beyond.size()
+                                                    ? DoubleByteReadings(beyond)
+                                                    : std::vector<std::string>();
+    const auto shownLine = [&](const TIniLine& l) {
+      const std::string_view key = l.Kind == TLineKind::Key ? l.Name : std::string_view();
+      return Show(FCp, key.empty() ? l.Text : std::string_view(l.RawValue)) + " in " + FReport.CodePage;
+    };
+    const auto more = [&](std::size_t lines) {
+      return lines > 1 ? " (and " + Plural(lines - 1, "more line", "more lines") + " like it)" : std::string();
+    };
+    const auto keyOf = [](const TIniLine& l) { return l.Kind == TLineKind::Key ? l.Name : std::string_view(); };
+    if (!doubleByte.empty()) {
+      std::string message = "looks like a double-byte code page: " + shownLine(*firstBeyond) + more(beyond.size()) +
+                            ": give the file's code page, e.g. --codepage " + doubleByte.front();
+      for (std::size_t i = 1; i < doubleByte.size(); ++i) message += " or --codepage " + doubleByte[i];
+      Add(firstBeyond->Number, keyOf(*firstBeyond), "double-byte", std::move(message));
+    } else if (firstUtf8) {
+      std::string message = "looks like UTF-8: " + shownLine(*firstUtf8) + more(utf8Lines);
       message += ": convert with lumaro-ps3 convert --from UTF-8" + FHint;
-      Add(firstUtf8->Number, key, "utf8", std::move(message));
+      Add(firstUtf8->Number, keyOf(*firstUtf8), "utf8", std::move(message));
     }
   }
 

@@ -51,6 +51,17 @@ struct TCheckReport {
 // (`defaults[i]` belongs to the entry at position i + 1), reading texts in `codePage`.
 // Throws Ps3errors::EToolError (exit 2) for content that is no text file: a NUL byte outside a
 // UTF-16 file.
+//
+// In an 8-bit code page, one finding says when the file looks like another encoding. "utf8": lines
+// of which every byte beyond ASCII belongs to a well-formed UTF-8 character other than
+// U+0080..U+009F (what a lead byte C2 of 8-bit text makes of the next). Real 8-bit or double-byte
+// text forms such a character now and then (Polish "óŚśŻ" is F3 8C 9C AF in Windows-1250), but
+// hardly with every such byte of a line, where a pasted UTF-8 line does so throughout.
+// "double-byte", in its place: the lines with bytes beyond ASCII are all defined in CP932 or CP936;
+// most of those bytes, and at least 16, stand beside another (characters of two bytes, where 8-bit
+// Latin text has them mostly alone between ASCII letters); not all of the lines read as UTF-8; and
+// the 8-bit reading already looks wrong (a line reads as UTF-8, or a byte is undefined).
+// Converting such a file from UTF-8 would fail or damage it, so the finding names --codepage.
 TCheckReport CheckTranslation(std::string_view path, std::string_view content, const Ps3codepage::TCodePage& codePage,
                               std::span<const System::AnsiString> defaults);
 

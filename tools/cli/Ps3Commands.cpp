@@ -69,8 +69,8 @@ std::size_t TextsRead(std::string_view content) {
 }
 
 // A translation file the component will read: else EToolError (exit 1) naming the file. Warns, as
-// check reports it, when the texts look like UTF-8 in an 8-bit code page, which the dialogs would
-// show garbled.
+// check reports it, when the texts look like UTF-8 or a double-byte code page read in an 8-bit one,
+// which the dialogs would show garbled.
 void RequireReadableTranslation(const TInput& in, const Ps3codepage::TCodePage& cp, std::string_view verb,
                                 bool needsTexts) {
   std::string why = UnreadableEncoding(in.Bytes);
@@ -128,11 +128,13 @@ void CollectComponents(Classes::TComponent& c, std::vector<TLumaroPrintSys3*>& f
 void WarnUtf8InEightBit(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp) {
   if (cp.IsUtf8()) return;
   const Ps3check::TCheckReport report = Ps3check::CheckTranslation(path, content, cp, DefaultTexts());
-  for (const Ps3check::TFinding& f : report.Findings)
-    if (f.Kind == "utf8") {
-      const std::string line = Ps3check::FormatFinding(report.Path, f);
+  for (const Ps3check::TFinding& f : report.Findings) {
+    const std::string line = Ps3check::FormatFinding(report.Path, f);
+    if (f.Kind == "utf8")
       Warn(line.substr(0, line.size() - 1) + " (or, if the file is meant to be UTF-8, give --codepage UTF-8)");
-    }
+    else if (f.Kind == "double-byte")
+      Warn(line.substr(0, line.size() - 1));
+  }
 }
 
 std::string UnreadableEncoding(std::string_view content) {

@@ -27,8 +27,9 @@ std::vector<System::AnsiString> DefaultTexts();
 // bytes, a byte-order mark), as one clause with the remedy; empty when it reads it.
 std::string UnreadableEncoding(std::string_view content);
 
-// A warning line on standard error when `content`'s texts look like UTF-8 while `cp` is an 8-bit
-// code page (the dialogs would show them garbled), as check reports it, with the remedy.
+// A warning line on standard error when `content`'s texts look like UTF-8 or a double-byte code
+// page while `cp` is an 8-bit code page (the dialogs would show them garbled), as check reports it,
+// with the remedy.
 void WarnUtf8InEightBit(const std::string& path, std::string_view content, const Ps3codepage::TCodePage& cp);
 
 // The bytes of the input at `path`, read once by Ps3input::ReadInput.
