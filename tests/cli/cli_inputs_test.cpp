@@ -445,8 +445,9 @@ TEST(CliEncoding, EveryCommandRefusesACodePageThatWouldLoseTextsInOneLine) {
 // glibc's CP932 writes U+301C WAVE DASH as the bytes it reads back as U+FF5E, U+00A5 as '\'.
 struct TEncodeCase {
   const char* To;
-  std::string Text;        // UTF-8
-  std::size_t FailOffset;  // the byte of `Text` where its first refused character starts; npos: none
+  std::string Text;            // UTF-8
+  std::size_t FailOffset;      // the byte of `Text` where its first refused character starts; npos: none
+  const char* Back = nullptr;  // what the accepted start reads back as, when not itself
 };
 
 void PrintTo(const TEncodeCase& c, std::ostream* os) { *os << c.To << " " << c.Text; }
@@ -469,7 +470,7 @@ TEST_P(EncodeTest, RefusesWhatWouldComeBackChangedAndKeepsWhatComesBefore) {
   Ps3codepage::TConverter decode(c.To, "UTF-8");
   std::string back;
   ASSERT_TRUE(decode.Run(std::string_view(out).substr(4), back).Ok);
-  EXPECT_EQ(back, c.Text.substr(0, done));
+  EXPECT_EQ(back, c.Back ? std::string(c.Back) : c.Text.substr(0, done));
   EXPECT_TRUE(out.starts_with("kept"));
 }
 
@@ -499,7 +500,10 @@ const TEncodeCase EncodeCases[] = {
      "\xD0\x9F\xD0\xB5\xD1\x87\xD0\xB0\xD1\x82\xD1\x8C \xC2\xAB"
      "x\xC2\xBB",
      std::string::npos},
-    {"WINDOWS-1252", "Zamkni\xC4\x99te", 6},  // lacking, as before
+    {"WINDOWS-1252", "Zamkni\xC4\x99te", 6},
+    // CP1258 writes e U+0301 as e and its combining mark, and reads them back composed: the same text.
+    {"CP1258", "Vi\xC3\xAA\xCC\xA3t e\xCC\x81", std::string::npos, "Vi\xE1\xBB\x87t \xC3\xA9"},
+    {"CP1258", "e\xCC\x81\xE2\x80\xBE", 3, "\xC3\xA9"},  // U+203E has no equivalent at all  // lacking, as before
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePages, EncodeTest, ::testing::ValuesIn(EncodeCases));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <iconv.h>
@@ -29,6 +31,49 @@ std::size_t Utf8Columns(std::string_view utf8) {
     left -= n;
   }
   return columns;
+}
+
+// Are the well-formed UTF-8 texts `a` and `b` canonically equivalent?
+bool SameText(std::string_view a, std::string_view b) {
+  const auto nfc = [](std::string_view t) {
+    utf8proc_uint8_t* mapped = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(t.data()), static_cast<utf8proc_ssize_t>(t.size()),
+                     &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    std::optional<std::string> out;
+    if (n >= 0) out.emplace(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(n));
+    std::free(mapped);
+    return out;
+  };
+  const std::optional<std::string> x = nfc(a);
+  return x && x == nfc(b);
+}
+
+// Does a combining mark start at byte `at` of the well-formed UTF-8 `t`?
+bool CombinesAt(std::string_view t, std::size_t at) {
+  utf8proc_int32_t c = 0;
+  if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(t.data() + at),
+                       static_cast<utf8proc_ssize_t>(t.size() - at), &c) <= 0)
+    return false;
+  return utf8proc_get_property(c)->combining_class != 0;
+}
+
+// A character with the combining marks after it, in the well-formed UTF-8 `t`: where the one at
+// byte `at` ends, and where the one holding byte `at` starts.
+std::size_t ClusterEnd(std::string_view t, std::size_t at) {
+  do {
+    const std::size_t n = Utf8SequenceAt(t, at);
+    at += n == 0 ? 1 : n;
+  } while (at < t.size() && CombinesAt(t, at));
+  return at;
+}
+
+std::size_t ClusterStart(std::string_view t, std::size_t at) {
+  for (;;) {
+    while (at > 0 && IsUtf8Continuation(t[at])) --at;
+    if (at == 0 || !CombinesAt(t, at)) return at;
+    --at;
+  }
 }
 
 // One pass of `cd` over `in`, appended to `out`; see TConverter::Run.
@@ -112,15 +157,23 @@ TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
   TResult result = Convert(FImpl->Cd, FImpl->Ignoring, in, out);
   if (FImpl->Back == reinterpret_cast<iconv_t>(-1)) return result;
   // iconv maps some characters one way only (CP932 encodes U+301C WAVE DASH as the bytes it reads
-  // back as U+FF5E): the first character that does not come back is refused as one it lacks.
+  // back as U+FF5E): the first character that does not come back is refused as one it lacks. What
+  // comes back canonically equivalent is the same text (CP1258 reads e U+0301 back as U+00E9).
   const std::string_view converted = in.substr(0, result.Ok ? in.size() : result.FailOffset);
   std::string back;
   Convert(FImpl->Back, false, std::string_view(out).substr(start), back);
-  const auto differ = std::mismatch(converted.begin(), converted.end(), back.begin(), back.end());
-  if (differ.first == converted.end() && differ.second == back.end()) return result;
-  std::size_t at = static_cast<std::size_t>(differ.first - converted.begin());
-  if (at == converted.size() && at > 0) --at;  // something came back after the last character
-  while (at > 0 && IsUtf8Continuation(converted[at])) --at;
+  if (back == converted || SameText(back, converted)) return result;
+  std::size_t at = 0;
+  while (at < converted.size()) {
+    const std::size_t end = ClusterEnd(converted, at);
+    const std::string_view cluster = converted.substr(at, end - at);
+    std::string bytes, again;
+    Convert(FImpl->Cd, false, cluster, bytes);
+    Convert(FImpl->Back, false, bytes, again);
+    if (!SameText(again, cluster)) break;
+    at = end;
+  }
+  if (at == converted.size()) at = ClusterStart(converted, converted.size() - 1);  // changed only as a whole
   out.resize(start);
   Convert(FImpl->Cd, false, converted.substr(0, at), out);
   return {false, at, false};

@@ -31,7 +31,8 @@ class TConverter {
   // first sequence that is invalid in the source or has no equivalent in the target, `out` then
   // holding the conversion of everything before it. From UTF-8 into a code page named without
   // iconv options ("//TRANSLIT", "//IGNORE"), a character whose bytes decode to another character
-  // has no equivalent either: no text changes on its way into a code page.
+  // (not merely a canonically equivalent form) has no equivalent either: no text changes on its
+  // way into a code page.
   TResult Run(std::string_view in, std::string& out);
 
  private:
