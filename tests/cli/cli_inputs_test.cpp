@@ -337,6 +337,7 @@ struct TWarnedCase {
   const char* Says;      // in the warning
   const char* Ending;    // of the warning
   const char* CodePage;  // that quiets it
+  bool Exports;          // export takes it (it refuses bytes the code page leaves undefined)
 };
 
 void PrintTo(const TWarnedCase& c, std::ostream* os) { *os << c.File; }
@@ -346,12 +347,12 @@ class CliEncodingWarning : public ::testing::TestWithParam<TWarnedCase> {};
 TEST_P(CliEncodingWarning, IsGivenByEveryCommandThatLoadsTheFile) {
   const TWarnedCase& c = GetParam();
   const TScratchDir dir;
-  const std::vector<std::vector<std::string>> commands = {
+  std::vector<std::vector<std::string>> commands = {
       {"apply", c.File, "--dialog", "print"},
       {"update", c.File, "--dry-run"},
       {"form", "--from-ini", c.File},
-      {"export", c.File},
   };
+  if (c.Exports) commands.push_back({"export", c.File});
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0]);
     const TToolRun warned = RunTool(args, dir.Path());
@@ -372,12 +373,12 @@ TEST_P(CliEncodingWarning, IsGivenByEveryCommandThatLoadsTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Encodings, CliEncodingWarning,
     ::testing::Values(TWarnedCase{(CliData() / "utf8-in-cp1252.ini").string(), "looks like UTF-8",
-                                  "(or, if the file is meant to be UTF-8, give --codepage UTF-8)\n", "UTF-8"},
+                                  "(or, if the file is meant to be UTF-8, give --codepage UTF-8)\n", "UTF-8", true},
                       // Never the advice to convert a double-byte file from UTF-8.
                       TWarnedCase{(SourceDir() / "examples" / "translations" / "ja.ini").string(),
                                   "ja.ini:4: looks like a double-byte code page: ",
-                                  ": give the file's code page, e.g. --codepage CP932 or --codepage CP936\n",
-                                  "CP932"}));
+                                  ": give the file's code page, e.g. --codepage CP932 or --codepage CP936\n", "CP932",
+                                  false}));
 
 TEST(CliConvert, ListsEveryCharacterTheTargetLacksAndWritesNothing) {
   const TScratchDir dir;
