@@ -380,25 +380,53 @@ INSTANTIATE_TEST_SUITE_P(
                                   ": give the file's code page, e.g. --codepage CP932 or --codepage CP936\n", "CP932",
                                   false}));
 
-TEST(CliConvert, ListsEveryCharacterTheTargetLacksAndWritesNothing) {
+// convert lists every character the target lacks, with its place, and writes nothing; a character
+// whose bytes would read back as another counts as lacking.
+struct TLackingCase {
+  const char* To;
+  const char* Input;  // UTF-8
+  const char* Err;
+};
+
+void PrintTo(const TLackingCase& c, std::ostream* os) { *os << c.To; }
+
+class CliConvertLacking : public ::testing::TestWithParam<TLackingCase> {};
+
+TEST_P(CliConvertLacking, ListsEveryCharacterTheTargetLacksAndWritesNothing) {
+  const TLackingCase& c = GetParam();
   const TScratchDir dir;
-  WriteBytes(dir / "in.ini",
-             "[ExpPrintingSystem3]\r\nsdxBtnClose=Zamkni\xC4\x99\r\nsdxBtnOK=\xC5\xBC"
-             "e \xC5\xBC\r\n");
-  const TToolRun run =
-      RunTool({"convert", "--from", "UTF-8", "--to", "WINDOWS-1252", "in.ini", "-o", "out.ini"}, dir.Path());
+  WriteBytes(dir / "in.ini", c.Input);
+  const TToolRun run = RunTool({"convert", "--from", "UTF-8", "--to", c.To, "in.ini", "-o", "out.ini"}, dir.Path());
   EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err,
-            "lumaro-ps3: in.ini: line 2, column 19, key sdxBtnClose: \"\xC4\x99\" (U+0119) has no equivalent in "
-            "WINDOWS-1252\n"
-            "lumaro-ps3: in.ini: line 3, column 10, key sdxBtnOK: \"\xC5\xBC\" (U+017C) has no equivalent in "
-            "WINDOWS-1252\n"
-            "lumaro-ps3: in.ini: line 3, column 13, key sdxBtnOK: \"\xC5\xBC\" (U+017C) has no equivalent in "
-            "WINDOWS-1252\n"
-            "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to WINDOWS-1252: 3 characters have no equivalent in "
-            "WINDOWS-1252; nothing written\n");
+  EXPECT_EQ(run.Err, c.Err);
   EXPECT_FALSE(fs::exists(dir / "out.ini"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CliConvertLacking,
+    ::testing::Values(
+        TLackingCase{"WINDOWS-1252",
+                     "[ExpPrintingSystem3]\r\nsdxBtnClose=Zamkni\xC4\x99\r\nsdxBtnOK=\xC5\xBC"
+                     "e \xC5\xBC\r\n",
+                     "lumaro-ps3: in.ini: line 2, column 19, key sdxBtnClose: \"\xC4\x99\" (U+0119) has no equivalent "
+                     "in WINDOWS-1252\n"
+                     "lumaro-ps3: in.ini: line 3, column 10, key sdxBtnOK: \"\xC5\xBC\" (U+017C) has no equivalent in "
+                     "WINDOWS-1252\n"
+                     "lumaro-ps3: in.ini: line 3, column 13, key sdxBtnOK: \"\xC5\xBC\" (U+017C) has no equivalent in "
+                     "WINDOWS-1252\n"
+                     "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to WINDOWS-1252: 3 characters have no "
+                     "equivalent in WINDOWS-1252; nothing written\n"},
+        // U+301C and U+00A5: CP932 has bytes for them, which it reads back as U+FF5E and '\'.
+        TLackingCase{"CP932",
+                     "[ExpPrintingSystem3]\r\nsdxBtnClose=\xE9\x96\x89\xE3\x81\x98\xE3\x82\x8B\xE3\x80\x9C\r\n"
+                     "sdxBtnOK=OK \xC2\xA5"
+                     "1\r\n",
+                     "lumaro-ps3: in.ini: line 2, column 16, key sdxBtnClose: \"\xE3\x80\x9C\" (U+301C) has no "
+                     "equivalent in CP932\n"
+                     "lumaro-ps3: in.ini: line 3, column 13, key sdxBtnOK: \"\xC2\xA5\" (U+00A5) has no equivalent in "
+                     "CP932\n"
+                     "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to CP932: 2 characters have no equivalent in "
+                     "CP932; nothing written\n"}));
 
 TEST(CliEncoding, EveryCommandRefusesACodePageThatWouldLoseTextsInOneLine) {
   const TScratchDir dir;
@@ -508,23 +536,6 @@ const TEncodeCase EncodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CodePages, EncodeTest, ::testing::ValuesIn(EncodeCases));
-
-TEST(CliConvert, ListsEveryCharacterThatWouldComeBackChangedAndWritesNothing) {
-  const TScratchDir dir;
-  WriteBytes(dir / "in.ini",
-             "[ExpPrintingSystem3]\r\nsdxBtnClose=\xE9\x96\x89\xE3\x81\x98\xE3\x82\x8B\xE3\x80\x9C\r\n"
-             "sdxBtnOK=OK \xC2\xA5"
-             "1\r\n");
-  const TToolRun run = RunTool({"convert", "--from", "UTF-8", "--to", "CP932", "in.ini", "-o", "out.ini"}, dir.Path());
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err,
-            "lumaro-ps3: in.ini: line 2, column 16, key sdxBtnClose: \"\xE3\x80\x9C\" (U+301C) has no equivalent in "
-            "CP932\n"
-            "lumaro-ps3: in.ini: line 3, column 13, key sdxBtnOK: \"\xC2\xA5\" (U+00A5) has no equivalent in CP932\n"
-            "lumaro-ps3: cannot convert \"in.ini\" from UTF-8 to CP932: 2 characters have no equivalent in CP932; "
-            "nothing written\n");
-  EXPECT_FALSE(fs::exists(dir / "out.ini"));
-}
 
 TEST(CliImport, ACharacterThatWouldComeBackChangedIsRefusedWithItsKeyAndNothingIsWritten) {
   const TScratchDir dir;
