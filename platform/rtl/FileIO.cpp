@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -29,11 +32,20 @@ int TFileSystemOps::SetOwner(int fd, uid_t owner, gid_t group) { return ::fchown
 int TFileSystemOps::SetXattr(int fd, const char* name, const void* value, std::size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
 }
+int TFileSystemOps::Lock(int fd, int operation) { return ::flock(fd, operation); }
+int TFileSystemOps::SignalMask(int how, const sigset_t* set, sigset_t* old) {
+  const int err = ::pthread_sigmask(how, set, old);
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
+}
 
 namespace {
 
 std::atomic<TFileSystemOps*> GCurrentOps{nullptr};
 thread_local TSaveWatch* GWatch = nullptr;
+thread_local TSaveLock* GLocks = nullptr;  // the innermost lock this thread holds
+std::atomic<std::chrono::milliseconds::rep> GLockWaitMs{10000};
 
 // Runs `call` again for as long as it fails with EINTR.
 template <class F>
@@ -45,6 +57,10 @@ auto Retrying(F call) {
 }
 
 using Sysutils::Quoted;
+
+AnsiString NotRegularMessage(const AnsiString& path) {
+  return AnsiString("Cannot open file " + Quoted(path) + ": it is not a regular file (a device, a pipe or a socket)");
+}
 
 std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -93,7 +109,11 @@ int WriteAll(TFileSystemOps& ops, int fd, std::string_view bytes, std::size_t& d
 
 std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
   TFileSystemOps& ops = CurrentFileSystemOps();
-  const int fd = Retrying([&] { return ops.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+  // Looked at before it is opened: opening a device or a FIFO can block or act by itself.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    throw Classes::EFOpenError(NotRegularMessage(path));
+  const int fd = Retrying([&] { return ops.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || (anyAbsence && (err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP))) return std::nullopt;
@@ -103,16 +123,18 @@ std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
     ops.Close(fd);
     throw Classes::EFOpenError(OpenErrorMessage(path, err));
   };
-  struct stat st {};
   if (::fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) {
     if (!anyAbsence) fail(EISDIR);
     ops.Close(fd);
     return std::nullopt;
   }
+  if (!S_ISREG(st.st_mode)) {  // it changed since the stat
+    ops.Close(fd);
+    throw Classes::EFOpenError(NotRegularMessage(path));
+  }
   std::string data;
-  if (const int err = ReadAll(ops, fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 65535, data))
-    fail(err);
+  if (const int err = ReadAll(ops, fd, static_cast<std::size_t>(st.st_size), data)) fail(err);
   ops.Close(fd);  // read-only: a failing close loses nothing
   return AnsiString(std::move(data));
 }
@@ -169,6 +191,29 @@ void ResolveTarget(TSave& s) {
     target.Path = (!link.empty() && link[0] == '/') ? link : FolderPrefix(target.Path) + link;
   }
 }
+
+// What a failure before the save's first change leaves.
+const char* UnchangedState(const TSave& s) { return s.Target.Exists ? "the file was not changed" : "no file was made"; }
+
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives; those that came meanwhile
+// are acted on when it ends.
+class TDeferredSignals {
+ public:
+  explicit TDeferredSignals(const TSave& s) : FOps(s.Ops) {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&set, signal);
+    if (FOps.SignalMask(SIG_BLOCK, &set, &FOld) != 0)
+      s.Fail("holding back interrupts while it writes", errno, UnchangedState(s));
+  }
+  ~TDeferredSignals() { FOps.SignalMask(SIG_SETMASK, &FOld, nullptr); }  // nothing to lose if it fails
+  TDeferredSignals(const TDeferredSignals&) = delete;
+  TDeferredSignals& operator=(const TDeferredSignals&) = delete;
+
+ private:
+  TFileSystemOps& FOps;
+  sigset_t FOld;
+};
 
 std::string RandomSuffix() {
   static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -253,6 +298,88 @@ int TakeOnIdentity(TFileSystemOps& ops, int oldFd, const struct stat& old, int t
   return ::fchmod(tempFd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool TSaveLock::Held(dev_t device, ino_t inode) noexcept {
+  for (const TSaveLock* l = GLocks; l; l = l->FOuter)
+    if (l->FFd >= 0 && l->FDevice == device && l->FInode == inode) return true;
+  return false;
+}
+
+TSaveLock::TSaveLock(const AnsiString& path) {
+  TSave s{CurrentFileSystemOps(), path.str(), {}, {}};
+  const auto wait = SaveLockWait();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    s.Target = {};
+    ResolveTarget(s);
+    const TTarget& target = s.Target;
+    if (target.Path.empty()) s.Fail("", ENOENT);
+    if (target.Exists && S_ISDIR(target.Stat.st_mode)) s.Fail("", EISDIR);
+    if (target.Exists && !S_ISREG(target.Stat.st_mode))
+      s.Fail("it is not a regular file", 0, "the file was not changed");
+    // The file itself, or where there is none yet the folder it will be made in ("/." follows a
+    // folder that is a link; O_NOFOLLOW: the file's chain of links is resolved already).
+    const std::string lockPath = target.Exists ? target.Path : FolderOf(target.Path) + "/.";
+    struct stat seen {};
+    if (::stat(lockPath.c_str(), &seen) == 0 && Held(seen.st_dev, seen.st_ino)) return;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (target.Exists ? 0 : O_DIRECTORY);
+    int fd = Retrying([&] { return s.Ops.Open(lockPath.c_str(), O_RDONLY | flags, 0); });
+    if (fd < 0 && errno == EACCES && target.Exists)  // a file we may write but not read
+      fd = Retrying([&] { return s.Ops.Open(lockPath.c_str(), O_WRONLY | flags, 0); });
+    if (fd < 0) {
+      if (target.Exists && (errno == ENOENT || errno == ELOOP)) continue;   // it changed since it was resolved
+      if (!target.Exists && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: the save says so
+      // A folder we may not read (see FileIO.h); a file we may neither read nor write, which the
+      // save refuses with its own reason.
+      if (errno == EACCES || errno == EPERM) return;
+      s.Fail("locking it against other saves", errno, UnchangedState(s));
+    }
+    while (s.Ops.Lock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        s.Ops.Close(fd);
+        if (err != EWOULDBLOCK) s.Fail("locking it against other saves", err, UnchangedState(s));
+        s.Fail("another save of it has held its lock for " + std::to_string(wait.count()) + " ms", 0,
+               UnchangedState(s));
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    // Locked; but a save that held the lock before may have replaced the file, or made it.
+    struct stat locked {};
+    const bool fine = ::fstat(fd, &locked) == 0 && ::stat(lockPath.c_str(), &seen) == 0 && SameFile(locked, seen) &&
+                      (target.Exists || ::lstat(target.Path.c_str(), &seen) != 0);
+    if (!fine) {
+      s.Ops.Close(fd);
+      continue;
+    }
+    FFd = fd;
+    FDevice = locked.st_dev;
+    FInode = locked.st_ino;
+    FOuter = GLocks;
+    GLocks = this;
+    return;
+  }
+}
+
+TSaveLock::~TSaveLock() {
+  if (FFd < 0) return;
+  GLocks = FOuter;
+  CurrentFileSystemOps().Close(FFd);  // the close drops the lock
+}
+
+std::chrono::milliseconds SetSaveLockWait(std::chrono::milliseconds wait) noexcept {
+  return std::chrono::milliseconds(GLockWaitMs.exchange(wait.count()));
+}
+std::chrono::milliseconds SaveLockWait() noexcept { return std::chrono::milliseconds(GLockWaitMs.load()); }
+
+namespace {
+
 // The save by a new file renamed to the target's name: Created (no old file, `oldFd` -1) or
 // Replaced. Returns false, having removed what it made, where only writing in place can keep
 // the old file as a write in place would.
@@ -295,7 +422,16 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   std::size_t done = 0;
   if (const int err = WriteAll(ops, fd, s.Bytes, done)) fail("writing " + Quoted(temp), err);
   if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing " + Quoted(temp), errno);
-  if (ops.Rename(temp.c_str(), targetPath.c_str()) != 0) fail("renaming " + Quoted(temp) + " over it", errno);
+  // Set-id bits again: the kernel clears them on a write by a process without CAP_FSETID.
+  if (old && (old->st_mode & (S_ISUID | S_ISGID)) && ::fchmod(fd, old->st_mode & 07777) != 0)
+    fail("setting the mode of " + Quoted(temp), errno);
+  if (ops.Rename(temp.c_str(), targetPath.c_str()) != 0) {
+    if (old && errno == EBUSY) {  // a mount point (a bind-mounted file): only in place can write it
+      discard();
+      return false;
+    }
+    fail("renaming " + Quoted(temp) + " over it", errno);
+  }
   if (oldFd >= 0) ops.Close(oldFd);  // nothing was written through it
 
   // The rename is durable once the folder is synced; a folder the caller may write but not read
@@ -359,6 +495,10 @@ void SaveInPlace(TSave& s, int fd, bool readable, const struct stat& old) {
   if (written != 0) fail("writing it in place", written);
   if (Retrying([&] { return ops.Truncate(fd, length); }) != 0) fail("truncating it to the new length", errno);
   changed = changed || old.st_size != length;
+  // The write cleared the set-id bits (see SaveByRename); only the owner may set them again.
+  struct stat now {};
+  if ((old.st_mode & (S_ISUID | S_ISGID)) && ::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (old.st_mode & 07777))
+    (void)::fchmod(fd, old.st_mode & 07777);
   if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing it", errno);
   ops.Close(fd);  // synced already: a failing close loses nothing
 }
@@ -400,6 +540,9 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
   if (target.Path.back() == '/') s.Fail("", EISDIR);
   if (target.Exists && S_ISDIR(target.Stat.st_mode)) s.Fail("", EISDIR);
   if (target.Exists && !S_ISREG(target.Stat.st_mode)) s.Fail("it is not a regular file", 0);
+  const TSaveLock lock(path);
+  if (!target.Exists) ResolveTarget(s);  // a save we waited for may have made it
+  const TDeferredSignals deferred(s);
 
   TSaveReport report;
   if (!target.Exists) {

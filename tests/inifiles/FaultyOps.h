@@ -16,7 +16,22 @@
 
 #include <unistd.h>
 
-enum class TCall { Open, Read, Write, Reserve, Truncate, Fsync, FsyncDir, SyncFs, Close, Rename, SetOwner, SetXattr };
+enum class TCall {
+  Open,
+  Read,
+  Write,
+  Reserve,
+  Truncate,
+  Fsync,
+  FsyncDir,
+  SyncFs,
+  Close,
+  Rename,
+  SetOwner,
+  SetXattr,
+  Lock,
+  SignalMask
+};
 
 inline const char* CallName(TCall c) {
   switch (c) {
@@ -44,6 +59,10 @@ inline const char* CallName(TCall c) {
       return "set owner";
     case TCall::SetXattr:
       return "set extended attribute";
+    case TCall::Lock:
+      return "lock";
+    case TCall::SignalMask:
+      return "signal mask";
   }
   return "?";
 }
@@ -118,6 +137,14 @@ class TFaultyOps : public Fileio::TFileSystemOps {
   int SetXattr(int fd, const char* name, const void* value, std::size_t size) override {
     if (Fail(TCall::SetXattr)) return -1;
     return TFileSystemOps::SetXattr(fd, name, value, size);
+  }
+  int Lock(int fd, int operation) override {
+    if (Fail(TCall::Lock)) return -1;
+    return TFileSystemOps::Lock(fd, operation);
+  }
+  int SignalMask(int how, const sigset_t* set, sigset_t* old) override {
+    if (Fail(TCall::SignalMask)) return -1;
+    return TFileSystemOps::SignalMask(how, set, old);
   }
 
  private:

@@ -220,6 +220,7 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
   const Ps3codepage::TCodePage cp(codePage);
   const bool elsewhere = outPath.has_value();
   const bool toStandardOutput = elsewhere && Ps3input::IsStandardStream(*outPath);
+  const auto lock = elsewhere || dryRun ? std::nullopt : Ps3input::LockForReplacing(path);
   const TInput in = Ps3input::ReadInput(path, elsewhere || dryRun ? TInputUse::Read : TInputUse::Replace);
   if (elsewhere && !toStandardOutput && !dryRun) {
     const TInput* inputs[] = {&in};

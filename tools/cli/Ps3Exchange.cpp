@@ -359,6 +359,7 @@ int Import(const TImportArgs& given) {
   // The file updated is read once, here: what is checked is what the translations go into. A
   // device or FIFO there is refused before a byte of it is read.
   std::optional<Ps3input::TInput> existing;
+  const auto lock = args.Output ? Ps3input::LockForReplacing(*args.Output) : std::nullopt;
   if (args.Output) {
     existing = Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
     const Ps3input::TInput* inputs[] = {&input};

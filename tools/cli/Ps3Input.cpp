@@ -110,6 +110,12 @@ std::optional<TInput> ReadInputIfPresent(const std::string& path, TInputUse use)
   return ReadInput(path, use);
 }
 
+std::optional<Fileio::TSaveLock> LockForReplacing(const std::string& path) {
+  struct stat st;
+  if (IsStandardStream(path) || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return std::nullopt;
+  return std::optional<Fileio::TSaveLock>(std::in_place, path);
+}
+
 void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> inputs) {
   struct stat st;
   if (::stat(outPath.c_str(), &st) != 0) return;

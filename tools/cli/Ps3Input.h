@@ -5,6 +5,8 @@
 // command's own inputs.
 #pragma once
 
+#include "FileIO.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -58,6 +60,12 @@ void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> i
 // comes before the mention of --force).
 void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
                  std::string_view hint = {}, const TInput* updated = nullptr);
+
+// For a command that reads the file at `path` and writes it back: the lock against other saves
+// of it (Fileio::TSaveLock), to be held from before the read until after the write, so that two
+// commands run at once serialise and neither's work is lost. Nothing for "-" and for anything
+// but a regular file or nothing, which the read refuses with its own reason.
+std::optional<Fileio::TSaveLock> LockForReplacing(const std::string& path);
 
 // Runs `save`, a save of the file `path`; when it split the file from its other hard links (see
 // Fileio::TSaveReport), says so in one line on standard error.
