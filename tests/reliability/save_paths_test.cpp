@@ -326,6 +326,26 @@ INSTANTIATE_TEST_SUITE_P(SavePaths, SaveAsTheUser,
                                                      return FileIn(d, Nobody, 0644, LongName.c_str());
                                                    },
                                                    Nobody, "saved Replaced 0", 0},
+                                         // The kernel clears set-id bits when an ordinary user writes.
+                                         TSaveCase{"OwnSetGroupIdFile",
+                                                   [](const fs::path& d) {
+                                                     Own(d, Nobody, 0755);
+                                                     return FileIn(d, Nobody, 02775);
+                                                   },
+                                                   Nobody, "saved Replaced 0", 0},
+                                         TSaveCase{"OwnSetUserIdFile",
+                                                   [](const fs::path& d) {
+                                                     Own(d, Nobody, 0755);
+                                                     return FileIn(d, Nobody, 04755);
+                                                   },
+                                                   Nobody, "saved Replaced 0", 0},
+                                         TSaveCase{"OwnSetIdFileInReadOnlyFolder",
+                                                   [](const fs::path& d) {
+                                                     const std::string p = FileIn(d, Nobody, 06755);
+                                                     Own(d, Nobody, 0555);
+                                                     return p;
+                                                   },
+                                                   Nobody, "saved InPlace 0", 0},
                                          TSaveCase{"OwnUnreadableFile",  // merging into it would lose its content
                                                    [](const fs::path& d) {
                                                      Own(d, Nobody, 0755);
