@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -555,6 +558,51 @@ TEST(WriteWholeFile, IdentityThatCannotBeCopiedMeansInPlace) {
     EXPECT_EQ(XattrsOf(path), attrs);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f.ini", "link.ini"}));
   }
+}
+
+// A file bind-mounted over the name (as containers mount one file) refuses the rename with
+// EBUSY, though it may be written: the save goes in place. Here the rename refused as a mount
+// point refuses it; with root, below, a real bind mount.
+TEST(WriteWholeFile, RenameRefusedAsAtAMountPointMeansInPlace) {
+  TScratchDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old and longer than the new");
+  const ino_t inode = StatOf(path).st_ino;
+  TFaultyOps ops;
+  ops.FailKind = TCall::Rename;
+  ops.FailAt = 1;
+  ops.FailErrno = EBUSY;
+  {
+    Fileio::TFileSystemOpsScope scope(ops);
+    EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::InPlace);
+  }
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"}) << "the temporary file was left";
+}
+
+TEST(WriteWholeFile, BindMountedFileIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may bind-mount a file";
+  TScratchDir dir;
+  const std::string source = dir.File("source.ini"), path = dir.File("mounted.ini");
+  WriteBytes(source, "[ExpPrintingSystem3]\r\nsdxBtnOK=Alt\r\n");
+  WriteBytes(path, "covered");
+  ASSERT_EQ(::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  std::string error;
+  Fileio::TSaveWay way = Fileio::TSaveWay::Created;
+  try {
+    way = WriteWholeFile(path.c_str(), "[ExpPrintingSystem3]\r\nsdxBtnOK=Neu\r\n").Way;
+  } catch (const Classes::EFCreateError& e) {
+    error = e.Message().str();
+  }
+  const std::string seen = ReadBytes(path);
+  ASSERT_EQ(::umount2(path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(way, Fileio::TSaveWay::InPlace);
+  EXPECT_EQ(seen, "[ExpPrintingSystem3]\r\nsdxBtnOK=Neu\r\n");
+  EXPECT_EQ(ReadBytes(source), seen) << "the mounted file is the one written";
+  EXPECT_EQ(ReadBytes(path), "covered");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"mounted.ini", "source.ini"})) << "a temporary file was left";
 }
 
 struct TInPlaceFault {
