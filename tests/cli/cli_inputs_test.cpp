@@ -433,6 +433,14 @@ TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {
                                           dir.Path());
   EXPECT_EQ(unknownCommand.Exit, 2);
   ExpectOneLine(unknownCommand, "unknown command \"fr\\u009B1m\"");
+
+  // The library's own save errors name the file the same way.
+  const TToolRun save = RunTool({"template", "-o", "no\ndir/x\x1B[2J\xFF.ini"}, dir.Path());
+  EXPECT_EQ(save.Exit, 1);
+  ExpectOneLine(save,
+                "cannot write file \"no\\ndir/x\\x1B[2J\\xFF.ini\": cannot create a temporary file in "
+                "\"no\\ndir\": No such file or directory; no file was made");
+  EXPECT_TRUE(ValidUtf8(save.Err));
 }
 
 TEST(CliMessages, CheckJsonOfAFileWithANonUtf8NameIsValidJson) {
@@ -445,6 +453,12 @@ TEST(CliMessages, CheckJsonOfAFileWithANonUtf8NameIsValidJson) {
   const TToolRun text = RunTool({"check", "de\xFF\n.ini"}, dir.Path());
   EXPECT_THAT(text.Out, StartsWith("de\\xFF\\n.ini: 1096 texts: "));
   EXPECT_TRUE(ValidUtf8(text.Out));
+  // A code page name iconv takes though it holds a byte of no UTF-8 (iconv reads no further
+  // than "//").
+  const TToolRun named = RunTool({"check", "--json", "--codepage", "windows-1252//\xFF", "de\xFF\n.ini"}, dir.Path());
+  EXPECT_EQ(named.Exit, 0) << named.Err;
+  EXPECT_TRUE(ValidUtf8(named.Out));
+  EXPECT_THAT(named.Out, HasSubstr("\n  \"codepage\": \"WINDOWS-1252//\\\\xFF\",\n"));
 }
 
 }  // namespace

@@ -428,7 +428,12 @@ TEST(LoadAsTheUser, UnreadableFileIsAnOpenErrorAndChangesNoText) {
 TEST(ToolSave, SaysInOneLineThatTheFileLeftItsOtherNames) {
   TScratchDir scratch;
   const std::string path = scratch.File("de.ini");
-  WriteBytes(path, ReadBytes(Reliability::GermanTranslationPath()));
+  // A key short, so that the update has one to add.
+  std::string old = ReadBytes(Reliability::GermanTranslationPath());
+  const std::size_t line = old.find("\r\nsdxBtnOK=");
+  ASSERT_NE(line, std::string::npos);
+  old.erase(line, old.find("\r\n", line + 2) - line);
+  WriteBytes(path, old);
   fs::create_hard_link(path, scratch.Path() / "backup.ini");
   const std::string out = scratch.File("out.txt"), err = scratch.File("err.txt");
   const int status =
@@ -436,7 +441,7 @@ TEST(ToolSave, SaysInOneLineThatTheFileLeftItsOtherNames) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadBytes(err), "lumaro-ps3: \"" + path +
                                 "\" is now a file of its own: its 1 other name (hard link) keeps the old content\n");
-  EXPECT_EQ(ReadBytes(scratch.File("backup.ini")), ReadBytes(Reliability::GermanTranslationPath()));
+  EXPECT_EQ(ReadBytes(scratch.File("backup.ini")), old);
 
   // Without other names the save says nothing of it.
   fs::remove(scratch.Path() / "backup.ini");

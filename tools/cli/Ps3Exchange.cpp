@@ -131,7 +131,7 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
         throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
                              ": byte " +
                              Ps3errors::ByteText(static_cast<unsigned char>(line->Value[undefined.front()])) +
-                             " is not defined in " + Sysutils::UpperCase(cp.Name()) +
+                             " is not defined in " + Ps3errors::Shown(Sysutils::UpperCase(cp.Name())) +
                              " (give the file's code page with --codepage); nothing written",
                          ExitProblems);
       x.Target = cp.ToUtf8(line->Value);
