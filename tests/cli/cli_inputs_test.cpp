@@ -2,6 +2,8 @@
 // standard input reads as the file itself does; devices, sockets and endless inputs are refused in
 // one line; no command writes over its own input, and none replaces an existing file without
 // --force; every message stays one line of UTF-8 whatever the names hold.
+#include "Ps3Errors.h"
+#include "Ps3Input.h"
 #include "Ps3CodePage.h"
 #include "ToolRunner.h"
 
@@ -415,6 +417,28 @@ TEST(CliEncoding, EveryCommandRefusesACodePageThatWouldLoseTextsInOneLine) {
     EXPECT_EQ(run.Out, "");
     EXPECT_FALSE(fs::exists(dir / "out"));
   }
+}
+
+// What no command would read back is not written: one byte over the input limit is refused,
+// the file as it was; the limit itself is written.
+TEST(CliOutputs, MoreThanTheInputLimitIsRefusedAndNothingWritten) {
+  const TScratchDir dir;
+  const std::string path = (dir / "big.ini").string();
+  WriteBytes(path, "old");
+  std::string bytes(Ps3input::MaxInputBytes + 1, 'x');
+  try {
+    Ps3input::WriteOutput(path, bytes);
+    ADD_FAILURE() << "nothing refused";
+  } catch (const Ps3errors::EToolError& e) {
+    EXPECT_EQ(e.ExitCode(), 1);
+    EXPECT_EQ(std::string(e.what()), "cannot write \"" + path + "\": it would hold 268435457 bytes, more than the 256 "
+                                     "MiB any lumaro-ps3 command reads; nothing was written");
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.ini"});
+  bytes.pop_back();
+  Ps3input::WriteOutput(path, bytes);
+  EXPECT_EQ(Ps3input::ReadInput(path).Bytes.size(), Ps3input::MaxInputBytes);
 }
 
 TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {

@@ -139,6 +139,12 @@ void CheckOutput(const std::string& outPath, std::span<const TInput* const> inpu
 }
 
 void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes) {
+  // What no command would read again is not written: the same limit as ReadInput's.
+  if (bytes.size() > MaxInputBytes)
+    throw EToolError("cannot write " + (outPath ? Quoted(*outPath) : std::string("standard output")) + ": it would hold " +
+                         std::to_string(bytes.size()) + " bytes, more than the " + std::to_string(MaxInputBytes >> 20) +
+                         " MiB any lumaro-ps3 command reads; nothing was written",
+                     Ps3errors::ExitProblems);
   if (!outPath || IsStandardStream(*outPath)) {
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return;

@@ -72,7 +72,8 @@ std::optional<Fileio::TSaveLock> LockForReplacing(const std::string& path);
 void Saving(const std::string& path, const std::function<void()>& save);
 
 // `bytes` to standard output (no `outPath`, or "-"), or into `outPath` by Fileio::WriteWholeFile,
-// through Saving.
+// through Saving. More than MaxInputBytes, which no command would read back, is refused
+// (EToolError exit 1) before anything is written.
 void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes);
 
 }  // namespace Ps3input
