@@ -529,6 +529,13 @@ AnsiString OpenErrorMessage(const AnsiString& path, int errorCode) {
   return AnsiString("Cannot open file " + Quoted(path) + ": " + Sysutils::SysErrorMessage(errorCode).str());
 }
 
+std::string OtherLinksNote(const TSaveReport& report) {
+  if (report.OtherLinks == 0) return {};
+  return Quoted(report.Path) + " is now a file of its own: its " + std::to_string(report.OtherLinks) +
+         (report.OtherLinks == 1 ? " other name (hard link) keeps" : " other names (hard links) keep") +
+         " the old content";
+}
+
 std::optional<AnsiString> ReadWholeFile(const AnsiString& path) { return ReadFile(path, false); }
 std::optional<AnsiString> ReadFileIfPresent(const AnsiString& path) { return ReadFile(path, true); }
 
@@ -545,6 +552,7 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
   const TDeferredSignals deferred(s);
 
   TSaveReport report;
+  report.Path = s.Path;
   if (!target.Exists) {
     SaveByRename(s, -1, nullptr);
   } else {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -94,7 +95,13 @@ struct TSaveReport {
   // Replaced only: how many other names (hard links) the old file had. They still name the old
   // file, with the old content; only the saved name holds the new one.
   std::uint64_t OtherLinks = 0;
+  std::string Path;  // as the caller gave it
 };
+
+// What a save that split a file from its other names tells its user, one line without its end:
+// `"<path>" is now a file of its own: its N other name(s) (hard link) keep(s) the old content`;
+// empty for every other save.
+std::string OtherLinksNote(const TSaveReport& report);
 
 // Serialises the read-modify-write saves of one file among processes and threads: held from
 // before the file is read until after it is replaced, a second save of the same file waits and
