@@ -18,7 +18,9 @@ namespace Fileio {
 
 using System::AnsiString;
 
-int TFileSystemOps::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int TFileSystemOps::Open(int dirFd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirFd, path, flags, mode);
+}
 ssize_t TFileSystemOps::Read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ssize_t TFileSystemOps::Write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
 int TFileSystemOps::Reserve(int fd, off_t length) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); }
@@ -27,7 +29,7 @@ int TFileSystemOps::Fsync(int fd) { return ::fsync(fd); }
 int TFileSystemOps::FsyncDir(int dirFd) { return ::fsync(dirFd); }
 int TFileSystemOps::SyncFileSystem(int fd) { return ::syncfs(fd); }
 int TFileSystemOps::Close(int fd) { return ::close(fd); }
-int TFileSystemOps::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int TFileSystemOps::Rename(int dirFd, const char* from, const char* to) { return ::renameat(dirFd, from, dirFd, to); }
 int TFileSystemOps::SetOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int TFileSystemOps::SetXattr(int fd, const char* name, const void* value, std::size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
@@ -113,7 +115,8 @@ std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
     throw Classes::EFOpenError(NotRegularMessage(path));
-  const int fd = Retrying([&] { return ops.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
+  const int fd =
+      Retrying([&] { return ops.Open(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || (anyAbsence && (err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP))) return std::nullopt;
@@ -327,9 +330,9 @@ TSaveLock::TSaveLock(const AnsiString& path) {
     struct stat seen {};
     if (::stat(lockPath.c_str(), &seen) == 0 && Held(seen.st_dev, seen.st_ino)) return;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (target.Exists ? 0 : O_DIRECTORY);
-    int fd = Retrying([&] { return s.Ops.Open(lockPath.c_str(), O_RDONLY | flags, 0); });
+    int fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_RDONLY | flags, 0); });
     if (fd < 0 && errno == EACCES && target.Exists)  // a file we may write but not read
-      fd = Retrying([&] { return s.Ops.Open(lockPath.c_str(), O_WRONLY | flags, 0); });
+      fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_WRONLY | flags, 0); });
     if (fd < 0) {
       if (target.Exists && (errno == ENOENT || errno == ELOOP)) continue;   // it changed since it was resolved
       if (!target.Exists && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: the save says so
@@ -389,16 +392,28 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   const std::size_t slash = targetPath.rfind('/');
   const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
   const std::string folder = FolderOf(targetPath);
+  // The temporary file is made and renamed relative to the folder, so that its name, longer than
+  // a short name, fits wherever the path fits (a path near PATH_MAX).
+  struct TFolder {
+    int Fd;
+    ~TFolder() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } dir{Retrying([&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); })};
+  const int dirErr = dir.Fd < 0 ? errno : 0;
   // Short, so that it fits wherever the name fits; a leading dot keeps it out of plain listings.
-  const std::string tempPrefix = FolderPrefix(targetPath) + "." + name.substr(0, 16) + ".";
-  std::string temp;
+  const std::string tempName0 = "." + name.substr(0, 16) + ".";
+  std::string temp, tempName;  // the path, for messages; the name in the folder
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = tempPrefix + RandomSuffix();
-    fd = Retrying([&] {
-      return ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? S_IRUSR | S_IWUSR : 0666);
+    tempName = tempName0 + RandomSuffix();
+    temp = FolderPrefix(targetPath) + tempName;
+    errno = dirErr;
+    fd = dir.Fd < 0 ? -1 : Retrying([&] {
+      return ops.Open(dir.Fd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      old ? S_IRUSR | S_IWUSR : 0666);
     });
-    if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
+    if (fd >= 0 || (dir.Fd >= 0 && errno == EEXIST && attempt < 100)) continue;
     if (old && (errno == EACCES || errno == EPERM)) return false;  // the folder is not ours to add to
     const int err = errno;
     if (oldFd >= 0) ops.Close(oldFd);
@@ -407,7 +422,7 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   }
   auto discard = [&] {
     ops.Close(fd);
-    ::unlink(temp.c_str());
+    ::unlinkat(dir.Fd, tempName.c_str(), 0);
   };
   auto fail = [&](const std::string& what, int err) {
     discard();
@@ -421,11 +436,11 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   }
   std::size_t done = 0;
   if (const int err = WriteAll(ops, fd, s.Bytes, done)) fail("writing " + Quoted(temp), err);
-  if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing " + Quoted(temp), errno);
   // Set-id bits again: the kernel clears them on a write by a process without CAP_FSETID.
   if (old && (old->st_mode & (S_ISUID | S_ISGID)) && ::fchmod(fd, old->st_mode & 07777) != 0)
     fail("setting the mode of " + Quoted(temp), errno);
-  if (ops.Rename(temp.c_str(), targetPath.c_str()) != 0) {
+  if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing " + Quoted(temp), errno);
+  if (ops.Rename(dir.Fd, tempName.c_str(), name.c_str()) != 0) {
     if (old && errno == EBUSY) {  // a mount point (a bind-mounted file): only in place can write it
       discard();
       return false;
@@ -436,7 +451,7 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
 
   // The rename is durable once the folder is synced; a folder the caller may write but not read
   // cannot be opened for that, and then the whole file system is synced instead.
-  const int dirFd = Retrying([&] { return ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  const int dirFd = Retrying([&] { return ops.Open(dir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   int rc, err;
   if (dirFd >= 0) {
     rc = Retrying([&] { return ops.FsyncDir(dirFd); });
@@ -559,10 +574,12 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
     // Only what writing the file in place would be allowed: opening it for writing asks every
     // rule there is (mode, ACL, read-only mount, immutable flag) before anything is created.
     bool readable = true;
-    int fd = Retrying([&] { return s.Ops.Open(target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
+    int fd = Retrying(
+        [&] { return s.Ops.Open(AT_FDCWD, target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
     if (fd < 0 && errno == EACCES) {
       readable = false;
-      fd = Retrying([&] { return s.Ops.Open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
+      fd = Retrying(
+          [&] { return s.Ops.Open(AT_FDCWD, target.Path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
     }
     if (fd < 0) s.Fail("", errno, "the file was not changed");
     struct stat old {};

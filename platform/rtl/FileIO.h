@@ -24,7 +24,9 @@ namespace Fileio {
 class TFileSystemOps {
  public:
   virtual ~TFileSystemOps() = default;
-  virtual int Open(const char* path, int flags, mode_t mode);
+  // openat: `path` relative to the folder `dirFd` (AT_FDCWD: the working directory), so that a
+  // temporary file's name fits wherever the file's own name fits.
+  virtual int Open(int dirFd, const char* path, int flags, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, std::size_t count);
   virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
   // fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length): the blocks for the first `length` bytes,
@@ -40,7 +42,8 @@ class TFileSystemOps {
   // cannot be opened.
   virtual int SyncFileSystem(int fd);
   virtual int Close(int fd);
-  virtual int Rename(const char* from, const char* to);
+  // renameat, both names relative to the folder `dirFd`.
+  virtual int Rename(int dirFd, const char* from, const char* to);
   // fchown and fsetxattr, with which a replacement takes on the identity of the file it replaces.
   virtual int SetOwner(int fd, uid_t owner, gid_t group);
   virtual int SetXattr(int fd, const char* name, const void* value, std::size_t size);

@@ -80,13 +80,13 @@ class TFaultyOps : public Fileio::TFileSystemOps {
   bool RenameDone = false;
   std::vector<TCall> Sequence;  // every call, in order
 
-  int Open(const char* path, int flags, mode_t mode) override {
+  int Open(int dirFd, const char* path, int flags, mode_t mode) override {
     if (Fail(TCall::Open)) return -1;
     if (DenyCreate && (flags & O_CREAT)) {
       errno = EACCES;
       return -1;
     }
-    return TFileSystemOps::Open(path, flags, mode);
+    return TFileSystemOps::Open(dirFd, path, flags, mode);
   }
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
     if (Fail(TCall::Read) || Interrupt(TCall::Read)) return -1;
@@ -124,9 +124,9 @@ class TFaultyOps : public Fileio::TFileSystemOps {
     }
     return TFileSystemOps::Close(fd);
   }
-  int Rename(const char* from, const char* to) override {
+  int Rename(int dirFd, const char* from, const char* to) override {
     if (Fail(TCall::Rename)) return -1;
-    const int rc = TFileSystemOps::Rename(from, to);
+    const int rc = TFileSystemOps::Rename(dirFd, from, to);
     if (rc == 0) RenameDone = true;
     return rc;
   }

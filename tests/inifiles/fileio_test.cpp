@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -679,6 +681,22 @@ TEST(WriteWholeFile, ReservationTheFileSystemCannotMakeIsNoError) {
 }
 
 // A name as long as the file system allows: the temporary name must not be longer.
+// A path a few bytes short of PATH_MAX with a short name, where the temporary file's path would
+// be too long: made and replaced relative to its folder.
+TEST(WriteWholeFile, PathNearPathMaxSaves) {
+  TScratchDir dir;
+  std::string folder = dir.Path().string();
+  while (folder.size() < PATH_MAX - 200) folder += "/" + std::string(180, 'd');
+  folder += "/" + std::string(4090 - 6 - folder.size() - 1, 'e');  // the path: 4090 bytes
+  fs::create_directories(folder);
+  const std::string path = folder + "/x.ini";
+  ASSERT_EQ(path.size(), 4090u);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "first").Way, Fileio::TSaveWay::Created);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "second").Way, Fileio::TSaveWay::Replaced);
+  EXPECT_EQ(ReadWholeFile(path.c_str()), std::optional<System::AnsiString>("second"));
+  EXPECT_EQ(TScratchDir::EntriesOf(folder), std::vector<std::string>{"x.ini"});
+}
+
 TEST(WriteWholeFile, NameAtTheFileSystemsLimitSaves) {
   TScratchDir dir;
   const long limit = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);

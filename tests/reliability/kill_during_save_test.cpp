@@ -133,12 +133,12 @@ TEST(KillDuringSave, LeavesOneCompleteContentAndTheNextSaveSucceeds) {
 class TSlowInPlaceOps : public Fileio::TFileSystemOps {
  public:
   explicit TSlowInPlaceOps(int ready) : FReady(ready) {}
-  int Open(const char* path, int flags, mode_t mode) override {
+  int Open(int dirFd, const char* path, int flags, mode_t mode) override {
     if (flags & O_CREAT) {
       errno = EACCES;
       return -1;
     }
-    return TFileSystemOps::Open(path, flags, mode);
+    return TFileSystemOps::Open(dirFd, path, flags, mode);
   }
   ssize_t Write(int fd, const void* buffer, std::size_t count) override {
     if (FReady >= 0) {

@@ -144,7 +144,7 @@ class TNumberingOps : public Fileio::TFileSystemOps {
   std::vector<TPoint> Calls;
   int FailedErrno = 0;
 
-  int Open(const char* path, int flags, mode_t mode) override {
+  int Open(int dirFd, const char* path, int flags, mode_t mode) override {
     if (FDenyCreate && (flags & O_CREAT)) {
       errno = EACCES;
       return -1;
@@ -159,7 +159,7 @@ class TNumberingOps : public Fileio::TFileSystemOps {
                 : p == TPoint::LockOpen ? EMFILE
                                         : EACCES))
       return -1;
-    const int fd = TFileSystemOps::Open(path, flags, mode);
+    const int fd = TFileSystemOps::Open(dirFd, path, flags, mode);
     if (fd >= 0)
       FKind[fd] = p == TPoint::TempOpen     ? TFd::Temp
                   : p == TPoint::TargetOpen ? TFd::Target
@@ -209,9 +209,9 @@ class TNumberingOps : public Fileio::TFileSystemOps {
     }
     return TFileSystemOps::Close(fd);
   }
-  int Rename(const char* from, const char* to) override {
+  int Rename(int dirFd, const char* from, const char* to) override {
     if (Fail(TPoint::Rename, EXDEV)) return -1;
-    return TFileSystemOps::Rename(from, to);
+    return TFileSystemOps::Rename(dirFd, from, to);
   }
   int SetOwner(int fd, uid_t owner, gid_t group) override {
     if (Fail(TPoint::SetOwner, EPERM)) return -1;

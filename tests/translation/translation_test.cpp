@@ -216,7 +216,7 @@ TEST_F(TranslationTest, UnreadableFileRaisesBeforeAnyTextChanges) {
   WriteBytes(file, "[ExpPrintingSystem3]\r\nsdxBtnOK=Secret\r\n");
   // The file's open refused as its mode would refuse an ordinary user (the tests run as root too).
   struct TDenyingOps : Fileio::TFileSystemOps {
-    int Open(const char*, int, mode_t) override {
+    int Open(int, const char*, int, mode_t) override {
       errno = EACCES;
       return -1;
     }
