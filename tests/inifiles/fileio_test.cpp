@@ -535,6 +535,7 @@ TEST(WriteWholeFile, WatchesNestAndOnlyTheInnermostCollects) {
 // Where the replacement cannot take on the old file's identity (an attribute the caller may not
 // set, another owner), the file is written in place: same file, same links, same attributes.
 TEST(WriteWholeFile, IdentityThatCannotBeCopiedMeansInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
   for (TCall refused : {TCall::SetXattr, TCall::SetOwner}) {
     SCOPED_TRACE(CallName(refused));
     TScratchDir dir;

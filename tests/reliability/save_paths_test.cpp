@@ -184,7 +184,16 @@ std::string FileIn(const fs::path& dir, TUser owner, mode_t mode, const char* na
   return p.string();
 }
 
-class SaveAsTheUser : public testing::TestWithParam<TSaveCase> {};
+// The tests below that make files of other users and drop to one need root; run by anyone else,
+// they say so and step aside (as root, CI, they always run).
+constexpr const char* NeedsRoot = "needs root: it gives files to other users and saves as the user nobody";
+
+class SaveAsTheUser : public testing::TestWithParam<TSaveCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << NeedsRoot;
+  }
+};
 
 TEST_P(SaveAsTheUser, DoesWhatWritingTheFileInPlaceWouldAllow) {
   const TSaveCase& c = GetParam();
@@ -364,7 +373,12 @@ struct TNoFileCase {
 
 void PrintTo(const TNoFileCase& c, std::ostream* os) { *os << c.Name; }
 
-class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {};
+class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << NeedsRoot;
+  }
+};
 
 TEST_P(PathNamingNoFile, LoadsNothingAndFailsToSaveWithTheReason) {
   const TNoFileCase& c = GetParam();
@@ -404,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(SavePaths, PathNamingNoFile,
                          });
 
 TEST(LoadAsTheUser, UnreadableFileIsAnOpenErrorAndChangesNoText) {
+  if (::geteuid() != 0) GTEST_SKIP() << NeedsRoot;
   TScratchDir scratch;
   Own(scratch.Path(), Nobody, 0755);
   const std::string path = FileIn(scratch.Path(), Nobody, 0000);
