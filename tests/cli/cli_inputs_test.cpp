@@ -2,9 +2,9 @@
 // standard input reads as the file itself does; devices, sockets and endless inputs are refused in
 // one line; no command writes over its own input, and none replaces an existing file without
 // --force; every message stays one line of UTF-8 whatever the names hold.
+#include "Ps3CodePage.h"
 #include "Ps3Errors.h"
 #include "Ps3Input.h"
-#include "Ps3CodePage.h"
 #include "ToolRunner.h"
 
 #include <gmock/gmock.h>
@@ -431,8 +431,9 @@ TEST(CliOutputs, MoreThanTheInputLimitIsRefusedAndNothingWritten) {
     ADD_FAILURE() << "nothing refused";
   } catch (const Ps3errors::EToolError& e) {
     EXPECT_EQ(e.ExitCode(), 1);
-    EXPECT_EQ(std::string(e.what()), "cannot write \"" + path + "\": it would hold 268435457 bytes, more than the 256 "
-                                     "MiB any lumaro-ps3 command reads; nothing was written");
+    EXPECT_EQ(std::string(e.what()), "cannot write \"" + path +
+                                         "\": it would hold 268435457 bytes, more than the 256 "
+                                         "MiB any lumaro-ps3 command reads; nothing was written");
   }
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.ini"});
