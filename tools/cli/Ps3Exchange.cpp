@@ -326,6 +326,8 @@ int Export(const TExportArgs& args) {
   std::optional<Ps3input::TInput> ini;
   if (!args.Template) ini = Ps3input::ReadInput(args.Input);
   std::optional<Ps3input::TInput> old;
+  // Merging into the file it writes: locked from the read to the write, as update is.
+  const auto lock = args.Merge && args.Output ? Ps3input::LockForReplacing(*args.Output) : std::nullopt;
   if (args.Merge) old = Ps3input::ReadInput(*args.Merge);
   if (args.Output && !Ps3input::IsStandardStream(*args.Output)) {
     const Ps3input::TInput* inputs[] = {ini ? &*ini : nullptr};
