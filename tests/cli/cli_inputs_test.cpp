@@ -478,12 +478,12 @@ TEST(CliMessages, CheckJsonOfAFileWithANonUtf8NameIsValidJson) {
   const TToolRun text = RunTool({"check", "de\xFF\n.ini"}, dir.Path());
   EXPECT_THAT(text.Out, StartsWith("de\\xFF\\n.ini: 1096 texts: "));
   EXPECT_TRUE(ValidUtf8(text.Out));
-  // A code page name iconv takes though it holds a byte of no UTF-8 (iconv reads no further
-  // than "//").
-  const TToolRun named = RunTool({"check", "--json", "--codepage", "windows-1252//\xFF", "de\xFF\n.ini"}, dir.Path());
+  // A code page name glibc's iconv takes though it holds a byte of no UTF-8 (it reads no further
+  // than a '/').
+  const TToolRun named = RunTool({"check", "--json", "--codepage", "windows-1252/\xFF", "de\xFF\n.ini"}, dir.Path());
   EXPECT_EQ(named.Exit, 0) << named.Err;
   EXPECT_TRUE(ValidUtf8(named.Out));
-  EXPECT_THAT(named.Out, HasSubstr("\n  \"codepage\": \"WINDOWS-1252//\\\\xFF\",\n"));
+  EXPECT_THAT(named.Out, HasSubstr("\n  \"codepage\": \"WINDOWS-1252/\\\\xFF\",\n"));
 }
 
 }  // namespace
