@@ -56,7 +56,8 @@ class TLumaroPrintSys3 : public Classes::TComponent {
   // value; the others keep theirs. Loading never connects. A path that names no file (nothing
   // there, a folder, a path through a file, a name too long) reads as an empty document and
   // changes nothing; an existing file that cannot be read raises Classes::EFOpenError before any
-  // text changes.
+  // text changes; so does anything there that is no regular file (a device, a FIFO), before a
+  // byte of it is read.
   void LoadFromFile(const AnsiString& path);
   void LoadFromString(const AnsiString& content);
   // Writes all 1096 texts into the file, keeping everything else it holds. An existing file that
@@ -78,6 +79,13 @@ class TLumaroPrintSys3 : public Classes::TComponent {
   //     leave a mix.
   // When only the folder's sync after the rename fails, the error says that the new content is
   // in place but not known to be durable.
+  // Saves of one file serialise, among processes too (Fileio::TSaveLock): the file is locked
+  // from before it is read until after it is replaced, so a save that runs beside another reads
+  // what that one wrote and neither's texts are lost. One that cannot get the lock within
+  // Fileio::SaveLockWait() (10 s) raises Classes::EFCreateError and writes nothing. Anything at
+  // the path that is no regular file (a device, a FIFO) raises Classes::EFCreateError before a
+  // byte of it is read. SIGINT, SIGTERM and SIGHUP that come while the file is written are acted
+  // on once it is written.
   void SaveToFile(const AnsiString& path);
   // A translation file holding the section with all 1096 texts in catalogue order and nothing else.
   AnsiString SaveToString();

@@ -2,6 +2,7 @@
 // document, and the four operations that provide the document.
 #include "LumaroPrintSys3.h"
 
+#include "FileIO.h"
 #include "IniFiles.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
@@ -53,6 +54,8 @@ void TLumaroPrintSys3::LoadFromString(const AnsiString& content) {
 }
 
 void TLumaroPrintSys3::SaveToFile(const AnsiString& path) {
+  // From the read to the replacement, so that a save running beside this one is merged, not lost.
+  const Fileio::TSaveLock lock(path);
   TDocumentScope document(FIniFile, path);
   Write_IniFile(path);
   FIniFile->UpdateFile();

@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,7 +18,9 @@ namespace Fileio {
 
 using System::AnsiString;
 
-int TFileSystemOps::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int TFileSystemOps::Open(int dirFd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirFd, path, flags, mode);
+}
 ssize_t TFileSystemOps::Read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ssize_t TFileSystemOps::Write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
 int TFileSystemOps::Reserve(int fd, off_t length) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); }
@@ -24,16 +29,25 @@ int TFileSystemOps::Fsync(int fd) { return ::fsync(fd); }
 int TFileSystemOps::FsyncDir(int dirFd) { return ::fsync(dirFd); }
 int TFileSystemOps::SyncFileSystem(int fd) { return ::syncfs(fd); }
 int TFileSystemOps::Close(int fd) { return ::close(fd); }
-int TFileSystemOps::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int TFileSystemOps::Rename(int dirFd, const char* from, const char* to) { return ::renameat(dirFd, from, dirFd, to); }
 int TFileSystemOps::SetOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int TFileSystemOps::SetXattr(int fd, const char* name, const void* value, std::size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
+}
+int TFileSystemOps::Lock(int fd, int operation) { return ::flock(fd, operation); }
+int TFileSystemOps::SignalMask(int how, const sigset_t* set, sigset_t* old) {
+  const int err = ::pthread_sigmask(how, set, old);
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
 }
 
 namespace {
 
 std::atomic<TFileSystemOps*> GCurrentOps{nullptr};
 thread_local TSaveWatch* GWatch = nullptr;
+thread_local TSaveLock* GLocks = nullptr;  // the innermost lock this thread holds
+std::atomic<std::chrono::milliseconds::rep> GLockWaitMs{10000};
 
 // Runs `call` again for as long as it fails with EINTR.
 template <class F>
@@ -45,6 +59,10 @@ auto Retrying(F call) {
 }
 
 using Sysutils::Quoted;
+
+AnsiString NotRegularMessage(const AnsiString& path) {
+  return AnsiString("Cannot open file " + Quoted(path) + ": it is not a regular file (a device, a pipe or a socket)");
+}
 
 std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -93,7 +111,12 @@ int WriteAll(TFileSystemOps& ops, int fd, std::string_view bytes, std::size_t& d
 
 std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
   TFileSystemOps& ops = CurrentFileSystemOps();
-  const int fd = Retrying([&] { return ops.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+  // Looked at before it is opened: opening a device or a FIFO can block or act by itself.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    throw Classes::EFOpenError(NotRegularMessage(path));
+  const int fd =
+      Retrying([&] { return ops.Open(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || (anyAbsence && (err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP))) return std::nullopt;
@@ -103,16 +126,18 @@ std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
     ops.Close(fd);
     throw Classes::EFOpenError(OpenErrorMessage(path, err));
   };
-  struct stat st {};
   if (::fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) {
     if (!anyAbsence) fail(EISDIR);
     ops.Close(fd);
     return std::nullopt;
   }
+  if (!S_ISREG(st.st_mode)) {  // it changed since the stat
+    ops.Close(fd);
+    throw Classes::EFOpenError(NotRegularMessage(path));
+  }
   std::string data;
-  if (const int err = ReadAll(ops, fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 65535, data))
-    fail(err);
+  if (const int err = ReadAll(ops, fd, static_cast<std::size_t>(st.st_size), data)) fail(err);
   ops.Close(fd);  // read-only: a failing close loses nothing
   return AnsiString(std::move(data));
 }
@@ -169,6 +194,29 @@ void ResolveTarget(TSave& s) {
     target.Path = (!link.empty() && link[0] == '/') ? link : FolderPrefix(target.Path) + link;
   }
 }
+
+// What a failure before the save's first change leaves.
+const char* UnchangedState(const TSave& s) { return s.Target.Exists ? "the file was not changed" : "no file was made"; }
+
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives; those that came meanwhile
+// are acted on when it ends.
+class TDeferredSignals {
+ public:
+  explicit TDeferredSignals(const TSave& s) : FOps(s.Ops) {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&set, signal);
+    if (FOps.SignalMask(SIG_BLOCK, &set, &FOld) != 0)
+      s.Fail("holding back interrupts while it writes", errno, UnchangedState(s));
+  }
+  ~TDeferredSignals() { FOps.SignalMask(SIG_SETMASK, &FOld, nullptr); }  // nothing to lose if it fails
+  TDeferredSignals(const TDeferredSignals&) = delete;
+  TDeferredSignals& operator=(const TDeferredSignals&) = delete;
+
+ private:
+  TFileSystemOps& FOps;
+  sigset_t FOld;
+};
 
 std::string RandomSuffix() {
   static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -253,6 +301,88 @@ int TakeOnIdentity(TFileSystemOps& ops, int oldFd, const struct stat& old, int t
   return ::fchmod(tempFd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool TSaveLock::Held(dev_t device, ino_t inode) noexcept {
+  for (const TSaveLock* l = GLocks; l; l = l->FOuter)
+    if (l->FFd >= 0 && l->FDevice == device && l->FInode == inode) return true;
+  return false;
+}
+
+TSaveLock::TSaveLock(const AnsiString& path) {
+  TSave s{CurrentFileSystemOps(), path.str(), {}, {}};
+  const auto wait = SaveLockWait();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    s.Target = {};
+    ResolveTarget(s);
+    const TTarget& target = s.Target;
+    if (target.Path.empty()) s.Fail("", ENOENT);
+    if (target.Exists && S_ISDIR(target.Stat.st_mode)) s.Fail("", EISDIR);
+    if (target.Exists && !S_ISREG(target.Stat.st_mode))
+      s.Fail("it is not a regular file", 0, "the file was not changed");
+    // The file itself, or where there is none yet the folder it will be made in ("/." follows a
+    // folder that is a link; O_NOFOLLOW: the file's chain of links is resolved already).
+    const std::string lockPath = target.Exists ? target.Path : FolderOf(target.Path) + "/.";
+    struct stat seen {};
+    if (::stat(lockPath.c_str(), &seen) == 0 && Held(seen.st_dev, seen.st_ino)) return;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (target.Exists ? 0 : O_DIRECTORY);
+    int fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_RDONLY | flags, 0); });
+    if (fd < 0 && errno == EACCES && target.Exists)  // a file we may write but not read
+      fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_WRONLY | flags, 0); });
+    if (fd < 0) {
+      if (target.Exists && (errno == ENOENT || errno == ELOOP)) continue;   // it changed since it was resolved
+      if (!target.Exists && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: the save says so
+      // A folder we may not read (see FileIO.h); a file we may neither read nor write, which the
+      // save refuses with its own reason.
+      if (errno == EACCES || errno == EPERM) return;
+      s.Fail("locking it against other saves", errno, UnchangedState(s));
+    }
+    while (s.Ops.Lock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        s.Ops.Close(fd);
+        if (err != EWOULDBLOCK) s.Fail("locking it against other saves", err, UnchangedState(s));
+        s.Fail("another save of it has held its lock for " + std::to_string(wait.count()) + " ms", 0,
+               UnchangedState(s));
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    // Locked; but a save that held the lock before may have replaced the file, or made it.
+    struct stat locked {};
+    const bool fine = ::fstat(fd, &locked) == 0 && ::stat(lockPath.c_str(), &seen) == 0 && SameFile(locked, seen) &&
+                      (target.Exists || ::lstat(target.Path.c_str(), &seen) != 0);
+    if (!fine) {
+      s.Ops.Close(fd);
+      continue;
+    }
+    FFd = fd;
+    FDevice = locked.st_dev;
+    FInode = locked.st_ino;
+    FOuter = GLocks;
+    GLocks = this;
+    return;
+  }
+}
+
+TSaveLock::~TSaveLock() {
+  if (FFd < 0) return;
+  GLocks = FOuter;
+  CurrentFileSystemOps().Close(FFd);  // the close drops the lock
+}
+
+std::chrono::milliseconds SetSaveLockWait(std::chrono::milliseconds wait) noexcept {
+  return std::chrono::milliseconds(GLockWaitMs.exchange(wait.count()));
+}
+std::chrono::milliseconds SaveLockWait() noexcept { return std::chrono::milliseconds(GLockWaitMs.load()); }
+
+namespace {
+
 // The save by a new file renamed to the target's name: Created (no old file, `oldFd` -1) or
 // Replaced. Returns false, having removed what it made, where only writing in place can keep
 // the old file as a write in place would.
@@ -262,16 +392,28 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   const std::size_t slash = targetPath.rfind('/');
   const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
   const std::string folder = FolderOf(targetPath);
+  // The temporary file is made and renamed relative to the folder, so that its name, longer than
+  // a short name, fits wherever the path fits (a path near PATH_MAX).
+  struct TFolder {
+    int Fd;
+    ~TFolder() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } dir{Retrying([&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); })};
+  const int dirErr = dir.Fd < 0 ? errno : 0;
   // Short, so that it fits wherever the name fits; a leading dot keeps it out of plain listings.
-  const std::string tempPrefix = FolderPrefix(targetPath) + "." + name.substr(0, 16) + ".";
-  std::string temp;
+  const std::string tempName0 = "." + name.substr(0, 16) + ".";
+  std::string temp, tempName;  // the path, for messages; the name in the folder
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = tempPrefix + RandomSuffix();
-    fd = Retrying([&] {
-      return ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? S_IRUSR | S_IWUSR : 0666);
+    tempName = tempName0 + RandomSuffix();
+    temp = FolderPrefix(targetPath) + tempName;
+    errno = dirErr;
+    fd = dir.Fd < 0 ? -1 : Retrying([&] {
+      return ops.Open(dir.Fd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      old ? S_IRUSR | S_IWUSR : 0666);
     });
-    if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
+    if (fd >= 0 || (dir.Fd >= 0 && errno == EEXIST && attempt < 100)) continue;
     if (old && (errno == EACCES || errno == EPERM)) return false;  // the folder is not ours to add to
     const int err = errno;
     if (oldFd >= 0) ops.Close(oldFd);
@@ -280,7 +422,7 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   }
   auto discard = [&] {
     ops.Close(fd);
-    ::unlink(temp.c_str());
+    ::unlinkat(dir.Fd, tempName.c_str(), 0);
   };
   auto fail = [&](const std::string& what, int err) {
     discard();
@@ -294,13 +436,22 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   }
   std::size_t done = 0;
   if (const int err = WriteAll(ops, fd, s.Bytes, done)) fail("writing " + Quoted(temp), err);
+  // Set-id bits again: the kernel clears them on a write by a process without CAP_FSETID.
+  if (old && (old->st_mode & (S_ISUID | S_ISGID)) && ::fchmod(fd, old->st_mode & 07777) != 0)
+    fail("setting the mode of " + Quoted(temp), errno);
   if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing " + Quoted(temp), errno);
-  if (ops.Rename(temp.c_str(), targetPath.c_str()) != 0) fail("renaming " + Quoted(temp) + " over it", errno);
+  if (ops.Rename(dir.Fd, tempName.c_str(), name.c_str()) != 0) {
+    if (old && errno == EBUSY) {  // a mount point (a bind-mounted file): only in place can write it
+      discard();
+      return false;
+    }
+    fail("renaming " + Quoted(temp) + " over it", errno);
+  }
   if (oldFd >= 0) ops.Close(oldFd);  // nothing was written through it
 
   // The rename is durable once the folder is synced; a folder the caller may write but not read
   // cannot be opened for that, and then the whole file system is synced instead.
-  const int dirFd = Retrying([&] { return ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  const int dirFd = Retrying([&] { return ops.Open(dir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   int rc, err;
   if (dirFd >= 0) {
     rc = Retrying([&] { return ops.FsyncDir(dirFd); });
@@ -359,6 +510,10 @@ void SaveInPlace(TSave& s, int fd, bool readable, const struct stat& old) {
   if (written != 0) fail("writing it in place", written);
   if (Retrying([&] { return ops.Truncate(fd, length); }) != 0) fail("truncating it to the new length", errno);
   changed = changed || old.st_size != length;
+  // The write cleared the set-id bits (see SaveByRename); only the owner may set them again.
+  struct stat now {};
+  if ((old.st_mode & (S_ISUID | S_ISGID)) && ::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (old.st_mode & 07777))
+    (void)::fchmod(fd, old.st_mode & 07777);
   if (Retrying([&] { return ops.Fsync(fd); }) != 0) fail("syncing it", errno);
   ops.Close(fd);  // synced already: a failing close loses nothing
 }
@@ -389,6 +544,13 @@ AnsiString OpenErrorMessage(const AnsiString& path, int errorCode) {
   return AnsiString("Cannot open file " + Quoted(path) + ": " + Sysutils::SysErrorMessage(errorCode).str());
 }
 
+std::string OtherLinksNote(const TSaveReport& report) {
+  if (report.OtherLinks == 0) return {};
+  return Quoted(report.Path) + " is now a file of its own: its " + std::to_string(report.OtherLinks) +
+         (report.OtherLinks == 1 ? " other name (hard link) keeps" : " other names (hard links) keep") +
+         " the old content";
+}
+
 std::optional<AnsiString> ReadWholeFile(const AnsiString& path) { return ReadFile(path, false); }
 std::optional<AnsiString> ReadFileIfPresent(const AnsiString& path) { return ReadFile(path, true); }
 
@@ -400,18 +562,24 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
   if (target.Path.back() == '/') s.Fail("", EISDIR);
   if (target.Exists && S_ISDIR(target.Stat.st_mode)) s.Fail("", EISDIR);
   if (target.Exists && !S_ISREG(target.Stat.st_mode)) s.Fail("it is not a regular file", 0);
+  const TSaveLock lock(path);
+  if (!target.Exists) ResolveTarget(s);  // a save we waited for may have made it
+  const TDeferredSignals deferred(s);
 
   TSaveReport report;
+  report.Path = s.Path;
   if (!target.Exists) {
     SaveByRename(s, -1, nullptr);
   } else {
     // Only what writing the file in place would be allowed: opening it for writing asks every
     // rule there is (mode, ACL, read-only mount, immutable flag) before anything is created.
     bool readable = true;
-    int fd = Retrying([&] { return s.Ops.Open(target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
+    int fd = Retrying(
+        [&] { return s.Ops.Open(AT_FDCWD, target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
     if (fd < 0 && errno == EACCES) {
       readable = false;
-      fd = Retrying([&] { return s.Ops.Open(target.Path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
+      fd = Retrying(
+          [&] { return s.Ops.Open(AT_FDCWD, target.Path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
     }
     if (fd < 0) s.Fail("", errno, "the file was not changed");
     struct stat old {};

@@ -5,12 +5,15 @@
 
 #include "Classes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace Fileio {
@@ -21,7 +24,9 @@ namespace Fileio {
 class TFileSystemOps {
  public:
   virtual ~TFileSystemOps() = default;
-  virtual int Open(const char* path, int flags, mode_t mode);
+  // openat: `path` relative to the folder `dirFd` (AT_FDCWD: the working directory), so that a
+  // temporary file's name fits wherever the file's own name fits.
+  virtual int Open(int dirFd, const char* path, int flags, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, std::size_t count);
   virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
   // fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length): the blocks for the first `length` bytes,
@@ -37,10 +42,16 @@ class TFileSystemOps {
   // cannot be opened.
   virtual int SyncFileSystem(int fd);
   virtual int Close(int fd);
-  virtual int Rename(const char* from, const char* to);
+  // renameat, both names relative to the folder `dirFd`.
+  virtual int Rename(int dirFd, const char* from, const char* to);
   // fchown and fsetxattr, with which a replacement takes on the identity of the file it replaces.
   virtual int SetOwner(int fd, uid_t owner, gid_t group);
   virtual int SetXattr(int fd, const char* name, const void* value, std::size_t size);
+  // flock(fd, operation): the lock that serialises the saves of one file (TSaveLock).
+  virtual int Lock(int fd, int operation);
+  // pthread_sigmask, returning -1 and setting errno on failure: a save defers SIGINT, SIGTERM and
+  // SIGHUP while it writes.
+  virtual int SignalMask(int how, const sigset_t* set, sigset_t* old);
 };
 
 // The implementation making the real calls.
@@ -87,7 +98,47 @@ struct TSaveReport {
   // Replaced only: how many other names (hard links) the old file had. They still name the old
   // file, with the old content; only the saved name holds the new one.
   std::uint64_t OtherLinks = 0;
+  std::string Path;  // as the caller gave it
 };
+
+// What a save that split a file from its other names tells its user, one line without its end:
+// `"<path>" is now a file of its own: its N other name(s) (hard link) keep(s) the old content`;
+// empty for every other save.
+std::string OtherLinksNote(const TSaveReport& report);
+
+// Serialises the read-modify-write saves of one file among processes and threads: held from
+// before the file is read until after it is replaced, a second save of the same file waits and
+// then reads what the first wrote. It is an advisory lock (flock) that the kernel drops with the
+// process, so a killed save leaves no stale lock. What is locked is the file itself (the end of
+// its chain of symbolic links), checked after locking to be still the file the name holds (a
+// save that replaced it meanwhile sends the waiter on to the new file); where there is no file
+// yet, its folder. A folder the caller may write but not read cannot be locked: a file created
+// there is not serialised. Every WriteWholeFile takes this lock unless this thread holds it for
+// the same file already, so a plain replacement waits for a running read-modify-write too.
+//
+// Throws Classes::EFCreateError naming the path, and writes nothing: when another save has held
+// the lock for longer than SaveLockWait() ("another save of it has held its lock for N ms"),
+// when the lock cannot be taken (its open or flock failing, with the OS reason), and for
+// anything at the path that is not a regular file (a device, a FIFO: refused before it is read).
+class TSaveLock {
+ public:
+  explicit TSaveLock(const System::AnsiString& path);
+  ~TSaveLock();
+  TSaveLock(const TSaveLock&) = delete;
+  TSaveLock& operator=(const TSaveLock&) = delete;
+
+ private:
+  static bool Held(dev_t device, ino_t inode) noexcept;  // by a lock of this thread
+  int FFd = -1;  // -1: nothing of ours locked (an enclosing lock covers it, or none is possible)
+  dev_t FDevice = 0;
+  ino_t FInode = 0;
+  TSaveLock* FOuter = nullptr;
+};
+
+// How long a save waits for another save's lock before it gives up; 10 s unless set. Sets the
+// wait for the whole process and returns the one before.
+std::chrono::milliseconds SetSaveLockWait(std::chrono::milliseconds wait) noexcept;
+std::chrono::milliseconds SaveLockWait() noexcept;
 
 // Makes the file at `path` hold exactly `bytes`; the file at the end of a chain of symbolic links
 // is the one written (the links stay), and a dangling link makes the file it names.
@@ -114,6 +165,14 @@ struct TSaveReport {
 //     full disk is found before the first byte is overwritten (where the file system cannot
 //     reserve, it goes on without); then the bytes are written from the start, the file is
 //     truncated to their length and fsync'ed. A crash during those steps can leave a mix.
+//
+// A rename refused with EBUSY (the name is a mount point: a file bind-mounted over it, as
+// containers mount one file) makes a Replaced save go InPlace instead. The set-user-ID and
+// set-group-ID bits, which the kernel clears when a process without CAP_FSETID writes, are set
+// again after the last write (InPlace: where the caller owns the file). SIGINT, SIGTERM and
+// SIGHUP are held back on this thread from the first file made or byte written to the end
+// (write-back included) and acted on once the save is over, so only SIGKILL or a crash can stop
+// a save midway (other threads of the process must block them too).
 //
 // Throws Classes::EFCreateError naming the path (and the link target, when different), the step
 // and the OS reason, and saying what the file holds:

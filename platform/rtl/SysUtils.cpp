@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "TextEscape.h"
+
 #include <cstring>
 
 namespace Sysutils {
@@ -20,7 +22,7 @@ std::string Quoted(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
   out += '"';
-  out += s;
+  Textescape::AppendShown(out, s, true);
   out += '"';
   return out;
 }

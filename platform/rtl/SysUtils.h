@@ -44,8 +44,10 @@ constexpr std::size_t TextHash(std::string_view s) noexcept {
   return h;
 }
 
-// `s` in double quotes, as it is inside them: how messages name a path, a section or a key
-// ("Cannot open file \"x.ini\": ..."). Nothing is escaped, so a message shows the name exactly.
+// `s` in double quotes: how messages name a path, a section or a key ("Cannot open file
+// \"x.ini\": ..."). Inside, control characters, bytes of no well-formed UTF-8, '"' and '\\' are
+// escaped (Textescape::AppendShown), so a message is one line of UTF-8 that cannot act on a
+// terminal whatever the name holds.
 std::string Quoted(std::string_view s);
 
 // The text of an OS error number, as strerror gives it.

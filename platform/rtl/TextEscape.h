@@ -6,17 +6,18 @@
 //    written by other tools hold them; escaping more would change what those files read back as.
 //  - A JSON string (AppendJsonEscaped, for lumaro-ps3's reports): what JSON requires, '"', '\\'
 //    and every control character: \b \f \n \r \t by letter, the others and DEL as \u00XX.
-//  - A text or name shown in a message of lumaro-ps3 (Ps3errors::Shown and Ps3errors::Quoted in
-//    tools/cli/Ps3Errors.h): CR, LF and tab by letter so that a message stays on one line, every
-//    other control character (C1 ones included) and each byte of no well-formed UTF-8 as \xNN or
-//    \uNNNN so that nothing in it acts on the terminal; a quoted name escapes '"' and '\\' too. It
-//    lives with the tool because only the tool knows UTF-8 well-formedness.
+//  - A text or name shown in a message (AppendShown: Sysutils::Quoted for the library's messages,
+//    Ps3errors::Shown and Ps3errors::Quoted in tools/cli/Ps3Errors.h for lumaro-ps3's): CR, LF and
+//    tab by letter so that a message stays on one line, every other control character (C1 ones
+//    included) and each byte of no well-formed UTF-8 as \xNN or \uNNNN so that nothing in it acts
+//    on the terminal and the message is UTF-8; a quoted name escapes '"' and '\\' too.
 //  - The preview page of lumaro-ps3 (EscapeHtml, EscapeScriptJson in tools/cli/Ps3Preview.h):
 //    HTML character references, and in the JSON it embeds '<', '>' and '&' as \u escapes too, so
 //    that no text can end the script element.
 // The input of the JSON routine is UTF-8; bytes >= 0x80 pass through it and the INI one unchanged.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -59,4 +60,17 @@ inline void AppendIniEscaped(std::string& out, std::string_view value) {
 
 // Appends `utf8` escaped for the inside of a JSON string.
 void AppendJsonEscaped(std::string& out, std::string_view utf8);
+
+// The length of the well-formed UTF-8 character starting at `at` (1 for ASCII, 2 to 4 for a
+// multi-byte sequence), else 0. glibc's iconv lets the old forms beyond U+10FFFF through from
+// UTF-8 to UTF-8, so UTF-8 text is checked here rather than by iconv.
+std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept;
+
+// Is `c` a continuation byte of a UTF-8 character (10xxxxxx), one that starts no character?
+constexpr bool IsUtf8Continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Appends `text` made fit for one line of UTF-8 in a message: well-formed UTF-8 as it is, a
+// control character as \n, \r, \t, \xNN or (U+0080..U+009F) \uNNNN, each byte of no
+// well-formed UTF-8 character as \xNN; with `quoting`, '"' and '\\' after a backslash too.
+void AppendShown(std::string& out, std::string_view text, bool quoting);
 }  // namespace Textescape

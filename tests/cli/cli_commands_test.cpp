@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -194,9 +195,21 @@ TEST(CliUpdate, AddsEveryMissingKeyAndKeepsEachForeignLineByteForByte) {
   EXPECT_EQ(ini.ReadString(Lumaroprintsys3::IniSection, "sdxCopyOfItem", ""), "Kopie von ");
   EXPECT_EQ(ini.ReadString(Lumaroprintsys3::IniSection, "sdxBtnOK", ""), "OK");
 
+  // Nothing to add: nothing written, not even the same bytes (the inode, the mtime and a hard
+  // link stay).
+  fs::create_hard_link(dir / "t.ini", dir / "t-link.ini");
+  struct stat first {};
+  ASSERT_EQ(::stat((dir / "t.ini").c_str(), &first), 0);
   const LumaroTest::TToolRun again = RunTool({"update", "t.ini"}, dir.Path());
-  EXPECT_EQ(again.Out, "t.ini: complete, no key added\n");
+  EXPECT_EQ(again.Out, "t.ini: complete, nothing changed\n");
+  EXPECT_EQ(again.Err, "");
   EXPECT_EQ(ReadBytes(dir / "t.ini"), after);
+  struct stat second {};
+  ASSERT_EQ(::stat((dir / "t.ini").c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);
+  EXPECT_EQ(second.st_nlink, 2u);
+  EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+  EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
 }
 
 TEST(CliUpdate, RefusesFilesWhoseSectionTheComponentCannotSeeAndLeavesThemAlone) {

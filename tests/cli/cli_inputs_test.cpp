@@ -3,6 +3,8 @@
 // one line; no command writes over its own input, and none replaces an existing file without
 // --force; every message stays one line of UTF-8 whatever the names hold.
 #include "Ps3CodePage.h"
+#include "Ps3Errors.h"
+#include "Ps3Input.h"
 #include "ToolRunner.h"
 
 #include <gmock/gmock.h>
@@ -559,6 +561,29 @@ TEST(CliImport, ACharacterThatWouldComeBackChangedIsRefusedWithItsKeyAndNothingI
   EXPECT_FALSE(fs::exists(dir / "ja.ini"));
 }
 
+// What no command would read back is not written: one byte over the input limit is refused,
+// the file as it was; the limit itself is written.
+TEST(CliOutputs, MoreThanTheInputLimitIsRefusedAndNothingWritten) {
+  const TScratchDir dir;
+  const std::string path = (dir / "big.ini").string();
+  WriteBytes(path, "old");
+  std::string bytes(Ps3input::MaxInputBytes + 1, 'x');
+  try {
+    Ps3input::WriteOutput(path, bytes);
+    ADD_FAILURE() << "nothing refused";
+  } catch (const Ps3errors::EToolError& e) {
+    EXPECT_EQ(e.ExitCode(), 1);
+    EXPECT_EQ(std::string(e.what()), "cannot write \"" + path +
+                                         "\": it would hold 268435457 bytes, more than the 256 "
+                                         "MiB any lumaro-ps3 command reads; nothing was written");
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.ini"});
+  bytes.pop_back();
+  Ps3input::WriteOutput(path, bytes);
+  EXPECT_EQ(Ps3input::ReadInput(path).Bytes.size(), Ps3input::MaxInputBytes);
+}
+
 TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {
   const TScratchDir dir;
   const TToolRun missing = RunTool({"check", "a\nb\x1B[31m\xFF.ini"}, dir.Path());
@@ -575,6 +600,14 @@ TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {
                                           dir.Path());
   EXPECT_EQ(unknownCommand.Exit, 2);
   ExpectOneLine(unknownCommand, "unknown command \"fr\\u009B1m\"");
+
+  // The library's own save errors name the file the same way.
+  const TToolRun save = RunTool({"template", "-o", "no\ndir/x\x1B[2J\xFF.ini"}, dir.Path());
+  EXPECT_EQ(save.Exit, 1);
+  ExpectOneLine(save,
+                "cannot write file \"no\\ndir/x\\x1B[2J\\xFF.ini\": cannot create a temporary file in "
+                "\"no\\ndir\": No such file or directory; no file was made");
+  EXPECT_TRUE(ValidUtf8(save.Err));
 }
 
 TEST(CliMessages, CheckJsonOfAFileWithANonUtf8NameIsValidJson) {
@@ -587,6 +620,12 @@ TEST(CliMessages, CheckJsonOfAFileWithANonUtf8NameIsValidJson) {
   const TToolRun text = RunTool({"check", "de\xFF\n.ini"}, dir.Path());
   EXPECT_THAT(text.Out, StartsWith("de\\xFF\\n.ini: 1096 texts: "));
   EXPECT_TRUE(ValidUtf8(text.Out));
+  // A code page name glibc's iconv takes though it holds a byte of no UTF-8 (it reads no further
+  // than a '/').
+  const TToolRun named = RunTool({"check", "--json", "--codepage", "windows-1252/\xFF", "de\xFF\n.ini"}, dir.Path());
+  EXPECT_EQ(named.Exit, 0) << named.Err;
+  EXPECT_TRUE(ValidUtf8(named.Out));
+  EXPECT_THAT(named.Out, HasSubstr("\n  \"codepage\": \"WINDOWS-1252/\\\\xFF\",\n"));
 }
 
 }  // namespace

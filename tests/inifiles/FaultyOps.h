@@ -16,7 +16,22 @@
 
 #include <unistd.h>
 
-enum class TCall { Open, Read, Write, Reserve, Truncate, Fsync, FsyncDir, SyncFs, Close, Rename, SetOwner, SetXattr };
+enum class TCall {
+  Open,
+  Read,
+  Write,
+  Reserve,
+  Truncate,
+  Fsync,
+  FsyncDir,
+  SyncFs,
+  Close,
+  Rename,
+  SetOwner,
+  SetXattr,
+  Lock,
+  SignalMask
+};
 
 inline const char* CallName(TCall c) {
   switch (c) {
@@ -44,6 +59,10 @@ inline const char* CallName(TCall c) {
       return "set owner";
     case TCall::SetXattr:
       return "set extended attribute";
+    case TCall::Lock:
+      return "lock";
+    case TCall::SignalMask:
+      return "signal mask";
   }
   return "?";
 }
@@ -61,13 +80,13 @@ class TFaultyOps : public Fileio::TFileSystemOps {
   bool RenameDone = false;
   std::vector<TCall> Sequence;  // every call, in order
 
-  int Open(const char* path, int flags, mode_t mode) override {
+  int Open(int dirFd, const char* path, int flags, mode_t mode) override {
     if (Fail(TCall::Open)) return -1;
     if (DenyCreate && (flags & O_CREAT)) {
       errno = EACCES;
       return -1;
     }
-    return TFileSystemOps::Open(path, flags, mode);
+    return TFileSystemOps::Open(dirFd, path, flags, mode);
   }
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
     if (Fail(TCall::Read) || Interrupt(TCall::Read)) return -1;
@@ -105,9 +124,9 @@ class TFaultyOps : public Fileio::TFileSystemOps {
     }
     return TFileSystemOps::Close(fd);
   }
-  int Rename(const char* from, const char* to) override {
+  int Rename(int dirFd, const char* from, const char* to) override {
     if (Fail(TCall::Rename)) return -1;
-    const int rc = TFileSystemOps::Rename(from, to);
+    const int rc = TFileSystemOps::Rename(dirFd, from, to);
     if (rc == 0) RenameDone = true;
     return rc;
   }
@@ -118,6 +137,14 @@ class TFaultyOps : public Fileio::TFileSystemOps {
   int SetXattr(int fd, const char* name, const void* value, std::size_t size) override {
     if (Fail(TCall::SetXattr)) return -1;
     return TFileSystemOps::SetXattr(fd, name, value, size);
+  }
+  int Lock(int fd, int operation) override {
+    if (Fail(TCall::Lock)) return -1;
+    return TFileSystemOps::Lock(fd, operation);
+  }
+  int SignalMask(int how, const sigset_t* set, sigset_t* old) override {
+    if (Fail(TCall::SignalMask)) return -1;
+    return TFileSystemOps::SignalMask(how, set, old);
   }
 
  private:

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -342,7 +347,7 @@ TEST(WriteWholeFile, FolderThatCannotBeOpenedIsSyncedThroughItsFileSystem) {
   const std::string path = dir.File("f.ini");
   TFaultyOps ops;
   ops.FailKind = TCall::Open;
-  ops.FailAt = 2;  // the temporary file, then the folder
+  ops.FailAt = 3;  // the folder to lock, the temporary file, then the folder to sync
   ops.FailErrno = EACCES;
   Fileio::TFileSystemOpsScope scope(ops);
   EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::Created);
@@ -530,6 +535,7 @@ TEST(WriteWholeFile, WatchesNestAndOnlyTheInnermostCollects) {
 // Where the replacement cannot take on the old file's identity (an attribute the caller may not
 // set, another owner), the file is written in place: same file, same links, same attributes.
 TEST(WriteWholeFile, IdentityThatCannotBeCopiedMeansInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
   for (TCall refused : {TCall::SetXattr, TCall::SetOwner}) {
     SCOPED_TRACE(CallName(refused));
     TScratchDir dir;
@@ -555,6 +561,51 @@ TEST(WriteWholeFile, IdentityThatCannotBeCopiedMeansInPlace) {
     EXPECT_EQ(XattrsOf(path), attrs);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f.ini", "link.ini"}));
   }
+}
+
+// A file bind-mounted over the name (as containers mount one file) refuses the rename with
+// EBUSY, though it may be written: the save goes in place. Here the rename refused as a mount
+// point refuses it; with root, below, a real bind mount.
+TEST(WriteWholeFile, RenameRefusedAsAtAMountPointMeansInPlace) {
+  TScratchDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old and longer than the new");
+  const ino_t inode = StatOf(path).st_ino;
+  TFaultyOps ops;
+  ops.FailKind = TCall::Rename;
+  ops.FailAt = 1;
+  ops.FailErrno = EBUSY;
+  {
+    Fileio::TFileSystemOpsScope scope(ops);
+    EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::InPlace);
+  }
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"}) << "the temporary file was left";
+}
+
+TEST(WriteWholeFile, BindMountedFileIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may bind-mount a file";
+  TScratchDir dir;
+  const std::string source = dir.File("source.ini"), path = dir.File("mounted.ini");
+  WriteBytes(source, "[ExpPrintingSystem3]\r\nsdxBtnOK=Alt\r\n");
+  WriteBytes(path, "covered");
+  ASSERT_EQ(::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  std::string error;
+  Fileio::TSaveWay way = Fileio::TSaveWay::Created;
+  try {
+    way = WriteWholeFile(path.c_str(), "[ExpPrintingSystem3]\r\nsdxBtnOK=Neu\r\n").Way;
+  } catch (const Classes::EFCreateError& e) {
+    error = e.Message().str();
+  }
+  const std::string seen = ReadBytes(path);
+  ASSERT_EQ(::umount2(path.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(way, Fileio::TSaveWay::InPlace);
+  EXPECT_EQ(seen, "[ExpPrintingSystem3]\r\nsdxBtnOK=Neu\r\n");
+  EXPECT_EQ(ReadBytes(source), seen) << "the mounted file is the one written";
+  EXPECT_EQ(ReadBytes(path), "covered");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"mounted.ini", "source.ini"})) << "a temporary file was left";
 }
 
 struct TInPlaceFault {
@@ -631,6 +682,22 @@ TEST(WriteWholeFile, ReservationTheFileSystemCannotMakeIsNoError) {
 }
 
 // A name as long as the file system allows: the temporary name must not be longer.
+// A path a few bytes short of PATH_MAX with a short name, where the temporary file's path would
+// be too long: made and replaced relative to its folder.
+TEST(WriteWholeFile, PathNearPathMaxSaves) {
+  TScratchDir dir;
+  std::string folder = dir.Path().string();
+  while (folder.size() < PATH_MAX - 200) folder += "/" + std::string(180, 'd');
+  folder += "/" + std::string(4090 - 6 - folder.size() - 1, 'e');  // the path: 4090 bytes
+  fs::create_directories(folder);
+  const std::string path = folder + "/x.ini";
+  ASSERT_EQ(path.size(), 4090u);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "first").Way, Fileio::TSaveWay::Created);
+  EXPECT_EQ(WriteWholeFile(path.c_str(), "second").Way, Fileio::TSaveWay::Replaced);
+  EXPECT_EQ(ReadWholeFile(path.c_str()), std::optional<System::AnsiString>("second"));
+  EXPECT_EQ(TScratchDir::EntriesOf(folder), std::vector<std::string>{"x.ini"});
+}
+
 TEST(WriteWholeFile, NameAtTheFileSystemsLimitSaves) {
   TScratchDir dir;
   const long limit = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);

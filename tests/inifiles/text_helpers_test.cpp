@@ -39,11 +39,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, CaseFolding,
                                          TFoldCase{"\xC4x\xE4"s, "\xC4x\xE4"s, "\xC4X\xE4"s},
                                          TFoldCase{"\xC3\x84q\0Q"s, "\xC3\x84q\0q"s, "\xC3\x84Q\0Q"s}));
 
-TEST(Quoted, WrapsTheTextUnchangedInDoubleQuotes) {
+// A name in a message: one line of UTF-8 that nothing in the name can act on a terminal through.
+TEST(Quoted, EscapesWhatCouldBreakTheLineOrTheTerminal) {
   EXPECT_EQ(Sysutils::Quoted(""), "\"\"");
   EXPECT_EQ(Sysutils::Quoted("/tmp/de.ini"), "\"/tmp/de.ini\"");
-  // Nothing inside is escaped: a message shows the name byte for byte.
-  EXPECT_EQ(Sysutils::Quoted("a\"b\\c\nd\0e"s), "\"a\"b\\c\nd\0e\""s);
+  EXPECT_EQ(Sysutils::Quoted("a\"b\\c\nd\0e"s), "\"a\\\"b\\\\c\\nd\\x00e\""s);
+  EXPECT_EQ(Sysutils::Quoted("no\ndir/x\x1b[2J.ini"), "\"no\\ndir/x\\x1B[2J.ini\"");
+  // Well-formed UTF-8 stays; a byte of none (here windows-1252's \xE4) and C1 controls do not.
+  EXPECT_EQ(Sysutils::Quoted("\xC3\xA4-\xE4-\xFF-\xC2\x9B"), "\"\xC3\xA4-\\xE4-\\xFF-\\u009B\"");
+  EXPECT_EQ(Sysutils::Quoted("tab\there\r"), "\"tab\\there\\r\"");
 }
 
 struct TEscapeCase {

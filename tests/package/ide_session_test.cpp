@@ -166,6 +166,23 @@ TEST_F(IdeSessionTest, QuestionsTakeYesAndNoInFull) {
   EXPECT_TRUE(fs::exists(Work / "other.ini"));
 }
 
+// A save that splits a file from its other names says so, the verb's and the form's, as
+// lumaro-ps3 does; the other names keep the old content.
+TEST_F(IdeSessionTest, ASaveThatSplitsAFileFromItsOtherNamesSaysSo) {
+  WriteBytes(Work / "strings.ini", "[ExpPrintingSystem3]\r\n");
+  fs::create_hard_link(Work / "strings.ini", Work / "strings-link.ini");
+  WriteBytes(Work / "form.dfm", "object Old: TComponent\nend\n");
+  fs::create_hard_link(Work / "form.dfm", Work / "form-link.dfm");
+  const TRun run = RunIde(Work, "", "load @PACKAGE@\ndrop TLumaroPrintSys3\nverb 1\nstrings.ini\nyes\nsave form.dfm\n");
+  EXPECT_EQ(run.Status, 0) << Dump(run);
+  const std::string note = "\" is now a file of its own: its 1 other name (hard link) keeps the old content\n";
+  EXPECT_NE(run.Out.find("strings.ini" + note), std::string::npos) << Dump(run);
+  EXPECT_NE(run.Out.find("\"form.dfm" + note), std::string::npos) << Dump(run);
+  EXPECT_EQ(ReadBytes(Work / "strings-link.ini"), "[ExpPrintingSystem3]\r\n");
+  EXPECT_EQ(ReadBytes(Work / "form-link.dfm"), "object Old: TComponent\nend\n");
+  EXPECT_NE(ReadBytes(Work / "strings.ini").find("sdxBtnOK=OK\r\n"), std::string::npos);
+}
+
 TEST_F(IdeSessionTest, TheFileDialogListsFoldersAndACancelFailsTheVerb) {
   fs::create_directory(Work / "texts");
   WriteBytes(Work / "texts" / "de.ini", "[ExpPrintingSystem3]\r\nsdxBtnOK=Jawohl\r\n");

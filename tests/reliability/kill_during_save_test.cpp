@@ -3,6 +3,9 @@
 // the next save succeeds. A kill between creating the temporary file and renaming it leaves that
 // one temporary file (".target.ini.XXXXXX") behind: nothing can remove it once the process is
 // gone; the target itself is never partial.
+// SIGINT, SIGTERM and SIGHUP sent while a save writes the file in place (slowed down through the
+// file layer's seam) are acted on only once the file holds all of its new content.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileIO.h"
 #include "LumaroPrintSys3.h"
 #include "ReliabilitySupport.h"
 
@@ -123,5 +127,84 @@ TEST(KillDuringSave, LeavesOneCompleteContentAndTheNextSaveSucceeds) {
   std::cout << "[ figures  ] " << Rounds << " kills: file held A " << sawA << " times, B " << sawB
             << " times, never anything else; " << temporaries << " kills left a temporary file\n";
 }
+
+// Saves in place (every creating open refused, as in a folder the caller may not write), a
+// kilobyte a write with a pause after each, and tells `ready` at the first write.
+class TSlowInPlaceOps : public Fileio::TFileSystemOps {
+ public:
+  explicit TSlowInPlaceOps(int ready) : FReady(ready) {}
+  int Open(int dirFd, const char* path, int flags, mode_t mode) override {
+    if (flags & O_CREAT) {
+      errno = EACCES;
+      return -1;
+    }
+    return TFileSystemOps::Open(dirFd, path, flags, mode);
+  }
+  ssize_t Write(int fd, const void* buffer, std::size_t count) override {
+    if (FReady >= 0) {
+      const char go = 1;
+      if (::write(FReady, &go, 1) != 1) std::_Exit(4);
+      FReady = -1;
+    }
+    const ssize_t n = TFileSystemOps::Write(fd, buffer, std::min<std::size_t>(count, 1024));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return n;
+  }
+
+ private:
+  int FReady;
+};
+
+class SignalDuringInPlaceSave : public testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringInPlaceSave, IsActedOnOnceTheFileHoldsItsNewContent) {
+  const int signal = GetParam();
+  TScratchDir dir;
+  const std::string path = dir.File("target.ini");
+  TLumaroPrintSys3 a(nullptr), b(nullptr);
+  MakeA(a);
+  MakeB(b);
+  b.SaveToFile(path);
+  const std::string bytesB = ReadBytes(path);
+  a.SaveToFile(path);
+  ASSERT_GT(bytesB.size(), 40u * 1024) << "too short to be cut by the signal";
+
+  std::cout.flush();
+  std::cerr.flush();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << "fork failed";
+  if (child == 0) {
+    ::close(ready[0]);
+    TSlowInPlaceOps ops(ready[1]);
+    Fileio::TFileSystemOpsScope scope(ops);
+    try {
+      Fileio::TSaveWatch watch;
+      b.SaveToFile(path);
+      std::_Exit(watch.Reports().size() == 1 && watch.Reports()[0].Way == Fileio::TSaveWay::InPlace ? 0 : 5);
+    } catch (const std::exception& e) {
+      std::cerr << "child: save failed: " << e.what() << '\n';
+      std::_Exit(3);
+    }
+  }
+  ::close(ready[1]);
+  char go = 0;
+  const ssize_t got = ::read(ready[0], &go, 1);
+  ::close(ready[0]);
+  ASSERT_EQ(got, 1) << "the save did not start writing";
+  ASSERT_EQ(::kill(child, signal), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+      << "the signal was not acted on after the save (status " << status << ")";
+  const std::string now = ReadBytes(path);
+  EXPECT_EQ(now.size(), bytesB.size());
+  EXPECT_TRUE(now == bytesB) << "the signal cut the save: the file is a mix of old and new";
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"target.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringInPlaceSave, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& p) { return std::string(::sigabbrev_np(p.param)); });
 
 }  // namespace

@@ -4,14 +4,15 @@
 // folder does for an ordinary user). Each time the outcome is the one FileIO.h documents for that
 // point:
 //   - reading the document fails: EFOpenError, the file untouched;
-//   - a failure before the rename, or in place before a byte is overwritten: EFCreateError saying
-//     the file was not changed, and it holds its old content byte for byte (or is still absent);
+//   - a failure before the rename, or in place before a byte is overwritten (the lock against
+//     other saves and holding back signals included): EFCreateError saying the file was not
+//     changed, and it holds its old content byte for byte (or is still absent);
 //   - in place after a byte was overwritten: EFCreateError saying the old content was written
 //     back, and it holds its old content byte for byte;
 //   - the folder's (or file system's) sync after the rename: EFCreateError saying the new content
 //     is in place but not known to be durable, and it holds exactly the new content;
 //   - a close after the data is synced, the folder that cannot be opened (the file system is
-//     synced instead): no error, the new content;
+//     synced instead), the lock's close, restoring the signal mask: no error, the new content;
 //   - each error names the path and gives the OS reason; no temporary file and no descriptor is left.
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -47,6 +48,11 @@ using testing::HasSubstr;
 
 // Where in a save a call belongs.
 enum class TPoint {
+  LockOpen,
+  Lock,
+  LockClose,
+  DeferSignals,
+  RestoreSignals,
   ReadOpen,
   Read,
   ReadClose,
@@ -71,6 +77,16 @@ enum class TPoint {
 
 const char* PointName(TPoint p) {
   switch (p) {
+    case TPoint::LockOpen:
+      return "open of what is locked";
+    case TPoint::Lock:
+      return "lock";
+    case TPoint::LockClose:
+      return "close of what is locked";
+    case TPoint::DeferSignals:
+      return "holding back signals";
+    case TPoint::RestoreSignals:
+      return "restoring signals";
     case TPoint::ReadOpen:
       return "open for reading";
     case TPoint::Read:
@@ -115,7 +131,7 @@ const char* PointName(TPoint p) {
   return "?";
 }
 
-enum class TFd { Reading, Target, Temp };
+enum class TFd { Reading, Target, Temp, Lock };
 
 // Numbers every call of the file layer and fails the one numbered FailAt (1-based; 0: none) with
 // the errno a real failure there would give. With DenyCreate every creating open fails with
@@ -128,18 +144,27 @@ class TNumberingOps : public Fileio::TFileSystemOps {
   std::vector<TPoint> Calls;
   int FailedErrno = 0;
 
-  int Open(const char* path, int flags, mode_t mode) override {
+  int Open(int dirFd, const char* path, int flags, mode_t mode) override {
     if (FDenyCreate && (flags & O_CREAT)) {
       errno = EACCES;
       return -1;
     }
-    const TPoint p = (flags & O_DIRECTORY)             ? TPoint::FolderOpen
+    const TPoint p = (flags & O_NOFOLLOW)              ? TPoint::LockOpen
+                     : (flags & O_DIRECTORY)           ? TPoint::FolderOpen
                      : (flags & O_CREAT)               ? TPoint::TempOpen
                      : (flags & O_ACCMODE) != O_RDONLY ? TPoint::TargetOpen
                                                        : TPoint::ReadOpen;
-    if (Fail(p, p == TPoint::TargetOpen ? EROFS : p == TPoint::TempOpen ? EDQUOT : EACCES)) return -1;
-    const int fd = TFileSystemOps::Open(path, flags, mode);
-    if (fd >= 0) FKind[fd] = p == TPoint::TempOpen ? TFd::Temp : p == TPoint::TargetOpen ? TFd::Target : TFd::Reading;
+    if (Fail(p, p == TPoint::TargetOpen ? EROFS
+                : p == TPoint::TempOpen ? EDQUOT
+                : p == TPoint::LockOpen ? EMFILE
+                                        : EACCES))
+      return -1;
+    const int fd = TFileSystemOps::Open(dirFd, path, flags, mode);
+    if (fd >= 0)
+      FKind[fd] = p == TPoint::TempOpen     ? TFd::Temp
+                  : p == TPoint::TargetOpen ? TFd::Target
+                  : p == TPoint::LockOpen   ? TFd::Lock
+                                            : TFd::Reading;
     return fd;
   }
   ssize_t Read(int fd, void* buffer, std::size_t count) override {
@@ -174,6 +199,7 @@ class TNumberingOps : public Fileio::TFileSystemOps {
     const TFd kind = FKind[fd];
     const TPoint p = kind == TFd::Reading  ? TPoint::ReadClose
                      : kind == TFd::Target ? TPoint::TargetClose
+                     : kind == TFd::Lock   ? TPoint::LockClose
                                            : TPoint::TempClose;
     FKind.erase(fd);
     if (Fail(p, EIO)) {
@@ -183,9 +209,9 @@ class TNumberingOps : public Fileio::TFileSystemOps {
     }
     return TFileSystemOps::Close(fd);
   }
-  int Rename(const char* from, const char* to) override {
+  int Rename(int dirFd, const char* from, const char* to) override {
     if (Fail(TPoint::Rename, EXDEV)) return -1;
-    return TFileSystemOps::Rename(from, to);
+    return TFileSystemOps::Rename(dirFd, from, to);
   }
   int SetOwner(int fd, uid_t owner, gid_t group) override {
     if (Fail(TPoint::SetOwner, EPERM)) return -1;
@@ -194,6 +220,14 @@ class TNumberingOps : public Fileio::TFileSystemOps {
   int SetXattr(int fd, const char* name, const void* value, std::size_t size) override {
     if (Fail(TPoint::SetXattr, EPERM)) return -1;
     return TFileSystemOps::SetXattr(fd, name, value, size);
+  }
+  int Lock(int fd, int operation) override {
+    if (Fail(TPoint::Lock, ENOLCK)) return -1;
+    return TFileSystemOps::Lock(fd, operation);
+  }
+  int SignalMask(int how, const sigset_t* set, sigset_t* old) override {
+    if (Fail(how == SIG_BLOCK ? TPoint::DeferSignals : TPoint::RestoreSignals, EINVAL)) return -1;
+    return TFileSystemOps::SignalMask(how, set, old);
   }
 
  private:
@@ -227,6 +261,8 @@ TOutcome Expected(TPoint point, const std::vector<TPoint>& before) {
     case TPoint::ReadOpen:
     case TPoint::Read:
       return TOutcome::OpenError;
+    case TPoint::LockClose:
+    case TPoint::RestoreSignals:
     case TPoint::ReadClose:
     case TPoint::TargetClose:
     case TPoint::TempClose:

@@ -184,7 +184,16 @@ std::string FileIn(const fs::path& dir, TUser owner, mode_t mode, const char* na
   return p.string();
 }
 
-class SaveAsTheUser : public testing::TestWithParam<TSaveCase> {};
+// The tests below that make files of other users and drop to one need root; run by anyone else,
+// they say so and step aside (as root, CI, they always run).
+constexpr const char* NeedsRoot = "needs root: it gives files to other users and saves as the user nobody";
+
+class SaveAsTheUser : public testing::TestWithParam<TSaveCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << NeedsRoot;
+  }
+};
 
 TEST_P(SaveAsTheUser, DoesWhatWritingTheFileInPlaceWouldAllow) {
   const TSaveCase& c = GetParam();
@@ -326,6 +335,26 @@ INSTANTIATE_TEST_SUITE_P(SavePaths, SaveAsTheUser,
                                                      return FileIn(d, Nobody, 0644, LongName.c_str());
                                                    },
                                                    Nobody, "saved Replaced 0", 0},
+                                         // The kernel clears set-id bits when an ordinary user writes.
+                                         TSaveCase{"OwnSetGroupIdFile",
+                                                   [](const fs::path& d) {
+                                                     Own(d, Nobody, 0755);
+                                                     return FileIn(d, Nobody, 02775);
+                                                   },
+                                                   Nobody, "saved Replaced 0", 0},
+                                         TSaveCase{"OwnSetUserIdFile",
+                                                   [](const fs::path& d) {
+                                                     Own(d, Nobody, 0755);
+                                                     return FileIn(d, Nobody, 04755);
+                                                   },
+                                                   Nobody, "saved Replaced 0", 0},
+                                         TSaveCase{"OwnSetIdFileInReadOnlyFolder",
+                                                   [](const fs::path& d) {
+                                                     const std::string p = FileIn(d, Nobody, 06755);
+                                                     Own(d, Nobody, 0555);
+                                                     return p;
+                                                   },
+                                                   Nobody, "saved InPlace 0", 0},
                                          TSaveCase{"OwnUnreadableFile",  // merging into it would lose its content
                                                    [](const fs::path& d) {
                                                      Own(d, Nobody, 0755);
@@ -344,7 +373,12 @@ struct TNoFileCase {
 
 void PrintTo(const TNoFileCase& c, std::ostream* os) { *os << c.Name; }
 
-class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {};
+class PathNamingNoFile : public testing::TestWithParam<TNoFileCase> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << NeedsRoot;
+  }
+};
 
 TEST_P(PathNamingNoFile, LoadsNothingAndFailsToSaveWithTheReason) {
   const TNoFileCase& c = GetParam();
@@ -384,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(SavePaths, PathNamingNoFile,
                          });
 
 TEST(LoadAsTheUser, UnreadableFileIsAnOpenErrorAndChangesNoText) {
+  if (::geteuid() != 0) GTEST_SKIP() << NeedsRoot;
   TScratchDir scratch;
   Own(scratch.Path(), Nobody, 0755);
   const std::string path = FileIn(scratch.Path(), Nobody, 0000);
@@ -408,7 +443,12 @@ TEST(LoadAsTheUser, UnreadableFileIsAnOpenErrorAndChangesNoText) {
 TEST(ToolSave, SaysInOneLineThatTheFileLeftItsOtherNames) {
   TScratchDir scratch;
   const std::string path = scratch.File("de.ini");
-  WriteBytes(path, ReadBytes(Reliability::GermanTranslationPath()));
+  // A key short, so that the update has one to add.
+  std::string old = ReadBytes(Reliability::GermanTranslationPath());
+  const std::size_t line = old.find("\r\nsdxBtnOK=");
+  ASSERT_NE(line, std::string::npos);
+  old.erase(line, old.find("\r\n", line + 2) - line);
+  WriteBytes(path, old);
   fs::create_hard_link(path, scratch.Path() / "backup.ini");
   const std::string out = scratch.File("out.txt"), err = scratch.File("err.txt");
   const int status =
@@ -416,7 +456,7 @@ TEST(ToolSave, SaysInOneLineThatTheFileLeftItsOtherNames) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadBytes(err), "lumaro-ps3: \"" + path +
                                 "\" is now a file of its own: its 1 other name (hard link) keeps the old content\n");
-  EXPECT_EQ(ReadBytes(scratch.File("backup.ini")), ReadBytes(Reliability::GermanTranslationPath()));
+  EXPECT_EQ(ReadBytes(scratch.File("backup.ini")), old);
 
   // Without other names the save says nothing of it.
   fs::remove(scratch.Path() / "backup.ini");

@@ -8,6 +8,7 @@
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -215,7 +216,7 @@ TEST_F(TranslationTest, UnreadableFileRaisesBeforeAnyTextChanges) {
   WriteBytes(file, "[ExpPrintingSystem3]\r\nsdxBtnOK=Secret\r\n");
   // The file's open refused as its mode would refuse an ordinary user (the tests run as root too).
   struct TDenyingOps : Fileio::TFileSystemOps {
-    int Open(const char*, int, mode_t) override {
+    int Open(int, const char*, int, mode_t) override {
       errno = EACCES;
       return -1;
     }
@@ -244,5 +245,63 @@ TEST_F(TranslationTest, FailedSaveRaisesWithThePathAndReleasesTheDocument) {
   EXPECT_FALSE(LumaroTest::HoldsDocument(c));
   EXPECT_TRUE(fs::is_directory(folder));
 }
+
+}  // namespace
+
+namespace {
+
+// Anything there that is no regular file is refused before a byte of it is read: a device would
+// be read without end (/dev/zero, /dev/full) and a FIFO with no writer would block for ever.
+struct TNotAFile {
+  const char* Name;
+  fs::path (*Make)(const fs::path& dir);
+};
+
+void PrintTo(const TNotAFile& c, std::ostream* os) { *os << c.Name; }
+
+class NotRegularFile : public ::testing::TestWithParam<TNotAFile> {};
+
+TEST_P(NotRegularFile, IsRefusedByLoadAndSaveBeforeItIsRead) {
+  LumaroTest::TScratchDir scratch;
+  const fs::path path = GetParam().Make(scratch.Path());
+  TLumaroPrintSys3 fresh(nullptr), c(nullptr);
+  c.BtnOK = "Jawohl";
+  try {
+    c.LoadFromFile(path.string());
+    ADD_FAILURE() << "the load did not refuse it";
+  } catch (const Classes::EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + path.string() + "\": it is not a regular file"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(c.BtnOK, "Jawohl");
+  EXPECT_FALSE(LumaroTest::HoldsDocument(c));
+  try {
+    c.SaveToFile(path.string());
+    ADD_FAILURE() << "the save did not refuse it";
+  } catch (const Classes::EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + path.string() + "\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(": it is not a regular file; the file was not changed"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(LumaroTest::HoldsDocument(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotRegularFile,
+                         ::testing::Values(TNotAFile{"DevZero", [](const fs::path&) { return fs::path("/dev/zero"); }},
+                                           TNotAFile{"DevFull", [](const fs::path&) { return fs::path("/dev/full"); }},
+                                           TNotAFile{"DevNull", [](const fs::path&) { return fs::path("/dev/null"); }},
+                                           TNotAFile{"FifoWithoutWriter",
+                                                     [](const fs::path& dir) {
+                                                       const fs::path p = dir / "fifo.ini";
+                                                       EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+                                                       return p;
+                                                     }},
+                                           TNotAFile{"LinkToADevice",
+                                                     [](const fs::path& dir) {
+                                                       const fs::path p = dir / "zero.ini";
+                                                       fs::create_symlink("/dev/zero", p);
+                                                       return p;
+                                                     }}),
+                         [](const ::testing::TestParamInfo<TNotAFile>& p) { return std::string(p.param.Name); });
 
 }  // namespace

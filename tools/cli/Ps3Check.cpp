@@ -153,9 +153,12 @@ class TChecker {
  public:
   TChecker(std::string_view path, std::string_view content, const TCodePage& cp,
            std::span<const System::AnsiString> defaults)
-      : FContent(content), FCp(cp), FDefaults(defaults), FHint(" --to " + Sysutils::UpperCase(cp.Name())) {
+      : FContent(content),
+        FCp(cp),
+        FDefaults(defaults),
+        FHint(" --to " + Ps3errors::Shown(Sysutils::UpperCase(cp.Name()))) {
     FReport.Path = std::string(path);
-    FReport.CodePage = Sysutils::UpperCase(cp.Name());
+    FReport.CodePage = Ps3errors::Shown(Sysutils::UpperCase(cp.Name()));
     for (const TCatalogueEntry& e : CatalogueEntries()) FCatalogue.emplace(Sysutils::LowerCase(e.IniKey), &e);
   }
 

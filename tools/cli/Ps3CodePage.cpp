@@ -179,27 +179,6 @@ TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
   return {false, at, false};
 }
 
-std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-  auto cont = [&](std::size_t i) { return i < t.size() && IsUtf8Continuation(t[i]); };
-  const unsigned char c = byte(at);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return cont(at + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(at + 1) || !cont(at + 2)) return 0;
-    if (c == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(at + 1) || !cont(at + 2) || !cont(at + 3)) return 0;
-    if (c == 0xF0 && byte(at + 1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && byte(at + 1) >= 0x90) return 0;  // beyond U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
 bool IsUtf8Name(std::string_view name) noexcept {
   std::string n;
   for (char c : name) {

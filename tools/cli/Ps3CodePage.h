@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Ps3Errors.h"
+#include "TextEscape.h"
 
 #include <array>
 #include <cstddef>
@@ -93,13 +94,9 @@ class TCodePage {
   std::unique_ptr<TConverter> FConverter;
 };
 
-// The length of the well-formed UTF-8 character starting at `at` (1 for ASCII, 2 to 4 for a
-// multi-byte sequence), else 0. glibc's iconv lets the old forms beyond U+10FFFF through from
-// UTF-8 to UTF-8, so UTF-8 text is checked here rather than by iconv.
-std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept;
+using Textescape::Utf8SequenceAt;
 
-// Is `c` a continuation byte of a UTF-8 character (10xxxxxx), one that starts no character?
-constexpr bool IsUtf8Continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using Textescape::IsUtf8Continuation;
 
 // The UTF-8 character at the start of `utf8` for a message: itself in double quotes and its code
 // point, e.g. "\"€\" (U+20AC)".

@@ -222,6 +222,7 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
   const Ps3codepage::TCodePage cp(codePage);
   const bool elsewhere = outPath.has_value();
   const bool toStandardOutput = elsewhere && Ps3input::IsStandardStream(*outPath);
+  const auto lock = elsewhere || dryRun ? std::nullopt : Ps3input::LockForReplacing(path);
   const TInput in = Ps3input::ReadInput(path, elsewhere || dryRun ? TInputUse::Read : TInputUse::Replace);
   if (elsewhere && !toStandardOutput && !dryRun) {
     const TInput* inputs[] = {&in};
@@ -246,12 +247,18 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
   document.GetStrings(updated);
 
   const std::string target = elsewhere ? *outPath : path;
-  if (!dryRun) Ps3input::WriteOutput(elsewhere ? outPath : std::optional<std::string>(path), updated.Text().str());
+  const std::string bytes = updated.Text().str();
+  // The same bytes back into the same file: writing them would only cost a new inode, a new
+  // mtime and a split hard link.
+  const bool unchanged = !elsewhere && bytes == in.Bytes;
+  if (!dryRun && !unchanged) Ps3input::WriteOutput(elsewhere ? outPath : std::optional<std::string>(path), bytes);
   // With the file on standard output, the summary goes to standard error.
   std::ostream& report = toStandardOutput && !dryRun ? std::cerr : std::cout;
   std::cout.flush();
   report << Shown(toStandardOutput ? path : target) << ": ";
-  if (missing == 0)
+  if (missing == 0 && unchanged && !dryRun)
+    report << "complete, nothing changed\n";
+  else if (missing == 0)
     report << "complete, no key " << (dryRun ? "to add" : "added") << '\n';
   else
     report << missing << (missing == 1 ? " missing key" : " missing keys")

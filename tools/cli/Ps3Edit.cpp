@@ -356,7 +356,9 @@ TAnswer TEditSession::Save(std::string_view revision, const std::vector<TEdit>& 
                           "; nothing written");
   if (prepared.Accepted.empty()) return Error(400, "nothing to save");
   // The document is read first, then the file compared with what the page was made from: a
-  // change by anybody else after the page loaded is found, and nothing is written over it.
+  // change by anybody else after the page loaded is found, and nothing is written over it. The
+  // save lock, held from the read to the write, keeps another save from coming in between.
+  const auto saveLock = Ps3input::LockForReplacing(FPath);
   Inifiles::TMemIniFile document(FPath);
   const std::optional<System::AnsiString> onDisk = Fileio::ReadWholeFile(FPath);
   if (!onDisk || onDisk->str() != FContent)

@@ -28,8 +28,8 @@ class EToolError : public Sysutils::Exception {
 std::string Shown(std::string_view text);
 
 // `"path"`, as messages quote paths and names: Shown, with '"' and '\' escaped by a backslash
-// so that the quoted text cannot be mistaken for its surroundings. (The platform's
-// Sysutils::Quoted leaves the text as it is; TextEscape.h says how the escapes of texts differ.)
+// so that the quoted text cannot be mistaken for its surroundings; as the platform's
+// Sysutils::Quoted. (TextEscape.h says how the escapes of texts differ.)
 std::string Quoted(std::string_view path);
 
 // A byte for a message, "0xNN".

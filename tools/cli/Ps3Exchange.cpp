@@ -131,7 +131,7 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
         throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
                              ": byte " +
                              Ps3errors::ByteText(static_cast<unsigned char>(line->Value[undefined.front()])) +
-                             " is not defined in " + Sysutils::UpperCase(cp.Name()) +
+                             " is not defined in " + Ps3errors::Shown(Sysutils::UpperCase(cp.Name())) +
                              " (give the file's code page with --codepage); nothing written",
                          ExitProblems);
       x.Target = cp.ToUtf8(line->Value);
@@ -326,6 +326,8 @@ int Export(const TExportArgs& args) {
   std::optional<Ps3input::TInput> ini;
   if (!args.Template) ini = Ps3input::ReadInput(args.Input);
   std::optional<Ps3input::TInput> old;
+  // Merging into the file it writes: locked from the read to the write, as update is.
+  const auto lock = args.Merge && args.Output ? Ps3input::LockForReplacing(*args.Output) : std::nullopt;
   if (args.Merge) old = Ps3input::ReadInput(*args.Merge);
   if (args.Output && !Ps3input::IsStandardStream(*args.Output)) {
     const Ps3input::TInput* inputs[] = {ini ? &*ini : nullptr};
@@ -359,6 +361,7 @@ int Import(const TImportArgs& given) {
   // The file updated is read once, here: what is checked is what the translations go into. A
   // device or FIFO there is refused before a byte of it is read.
   std::optional<Ps3input::TInput> existing;
+  const auto lock = args.Output ? Ps3input::LockForReplacing(*args.Output) : std::nullopt;
   if (args.Output) {
     existing = Ps3input::ReadInputIfPresent(*args.Output, Ps3input::TInputUse::Replace);
     const Ps3input::TInput* inputs[] = {&input};

@@ -110,6 +110,12 @@ std::optional<TInput> ReadInputIfPresent(const std::string& path, TInputUse use)
   return ReadInput(path, use);
 }
 
+std::optional<Fileio::TSaveLock> LockForReplacing(const std::string& path) {
+  struct stat st;
+  if (IsStandardStream(path) || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) return std::nullopt;
+  return std::optional<Fileio::TSaveLock>(std::in_place, path);
+}
+
 void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> inputs) {
   struct stat st;
   if (::stat(outPath.c_str(), &st) != 0) return;
@@ -133,6 +139,12 @@ void CheckOutput(const std::string& outPath, std::span<const TInput* const> inpu
 }
 
 void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes) {
+  // What no command would read again is not written: the same limit as ReadInput's.
+  if (bytes.size() > MaxInputBytes)
+    throw EToolError("cannot write " + (outPath ? Quoted(*outPath) : std::string("standard output")) +
+                         ": it would hold " + std::to_string(bytes.size()) + " bytes, more than the " +
+                         std::to_string(MaxInputBytes >> 20) + " MiB any lumaro-ps3 command reads; nothing was written",
+                     Ps3errors::ExitProblems);
   if (!outPath || IsStandardStream(*outPath)) {
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return;
@@ -140,14 +152,11 @@ void WriteOutput(const std::optional<std::string>& outPath, std::string_view byt
   Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
 }
 
-void Saving(const std::string& path, const std::function<void()>& save) {
+void Saving(const std::string&, const std::function<void()>& save) {  // the reports name the path
   Fileio::TSaveWatch watch;
   save();
   for (const Fileio::TSaveReport& r : watch.Reports())
-    if (r.OtherLinks > 0)
-      std::cerr << "lumaro-ps3: " << Quoted(path) << " is now a file of its own: its " << r.OtherLinks
-                << (r.OtherLinks == 1 ? " other name (hard link) keeps" : " other names (hard links) keep")
-                << " the old content\n";
+    if (const std::string note = Fileio::OtherLinksNote(r); !note.empty()) std::cerr << "lumaro-ps3: " << note << '\n';
 }
 
 }  // namespace Ps3input

@@ -5,6 +5,8 @@
 // command's own inputs.
 #pragma once
 
+#include "FileIO.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -59,12 +61,19 @@ void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> i
 void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
                  std::string_view hint = {}, const TInput* updated = nullptr);
 
+// For a command that reads the file at `path` and writes it back: the lock against other saves
+// of it (Fileio::TSaveLock), to be held from before the read until after the write, so that two
+// commands run at once serialise and neither's work is lost. Nothing for "-" and for anything
+// but a regular file or nothing, which the read refuses with its own reason.
+std::optional<Fileio::TSaveLock> LockForReplacing(const std::string& path);
+
 // Runs `save`, a save of the file `path`; when it split the file from its other hard links (see
 // Fileio::TSaveReport), says so in one line on standard error.
 void Saving(const std::string& path, const std::function<void()>& save);
 
 // `bytes` to standard output (no `outPath`, or "-"), or into `outPath` by Fileio::WriteWholeFile,
-// through Saving.
+// through Saving. More than MaxInputBytes, which no command would read back, is refused
+// (EToolError exit 1) before anything is written.
 void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes);
 
 }  // namespace Ps3input

@@ -7,6 +7,7 @@
 #include "Designer.h"
 #include "Dialogs.h"
 #include "Dxpsdialogs.h"
+#include "FileIO.h"
 #include "Palette.h"
 #include "Ps3Errors.h"
 #include "Streaming.h"
@@ -91,7 +92,11 @@ class TSession {
       const std::string argument(space == std::string_view::npos ? std::string_view{} : Trim(text.substr(space)));
       if (command == "quit" || command == "exit") break;
       try {
+        // A save that split a file from its other names says so, as lumaro-ps3 does.
+        Fileio::TSaveWatch watch;
         Execute(command, typed, argument);
+        for (const Fileio::TSaveReport& r : watch.Reports())
+          if (const std::string note = Fileio::OtherLinksNote(r); !note.empty()) FOut << note << "\n";
       } catch (const std::exception& e) {
         Fail(e.what());
       }
