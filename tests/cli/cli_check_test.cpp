@@ -74,9 +74,14 @@ const TCheckCase CheckCases[] = {
       ":5: duplicate key sdxBtnCancel: the component reads the first, on line 2, and ignores this one\n"}},
     {"accelerator.ini",
      1,
-     "3 problems",
+     "5 problems",
      {":2: sdxBtnHelp: accelerator marks '&' differ: 1 in the default, 0 in the translation",
       ":3: sdxBtnOK: accelerator marks '&' differ: 0 in the default, 1 in the translation",
+      // The mark the library's "OK" lacks reaches what its "Pr&operties..." and "P&ortrait" do.
+      ":3: sdxBtnOK: accelerator \"o\" of \"&OK\" is also that of sdxBtnProperties (the library's "
+      "\"Pr&operties...\") in the print window: the same Alt key reaches both; give one of them another letter\n",
+      ":3: sdxBtnOK: accelerator \"o\" of \"&OK\" is also that of sdxPortrait (the library's \"P&ortrait\") in "
+      "the pagesetup window",
       ":4: sdxBtnApply: accelerator marks '&' differ: 1 in the default, 0 in the translation"}},
     {"placeholder.ini",
      1,

@@ -1,5 +1,6 @@
 #include "Ps3Check.h"
 
+#include "Ps3Accelerators.h"
 #include "Ps3Errors.h"
 #include "Ps3IniScan.h"
 #include "Ps3Json.h"
@@ -174,6 +175,7 @@ class TChecker {
     CountTexts(&scan);
     WalkLines(scan);
     CheckEncoding(scan);
+    for (TFinding& f : Ps3accelerators::Conflicts(FShown, FCp)) FReport.Findings.push_back(std::move(f));
     if (FBom)
       ReportBom(scan);
     else if (!FHeader)
@@ -255,6 +257,8 @@ class TChecker {
       const TIniLine* line = scan ? scan->ReadKey(IniSection, e.IniKey) : nullptr;
       const std::string_view defaultText = FDefaults[e.Position - 1];
       if (line) CheckQuoting(*line, defaultText);
+      FShown.push_back({line ? std::string_view(line->Value) : defaultText, defaultText, line ? line->Number : 0,
+                        line && !line->Value.empty() && line->Value != defaultText});
       if (!line) {
         ++area.Missing;
         ++FReport.Total.Missing;
@@ -482,7 +486,8 @@ class TChecker {
   std::string_view FContent;
   const TCodePage& FCp;
   std::span<const System::AnsiString> FDefaults;
-  std::string FHint;  // " --to CP" for conversion hints
+  std::vector<Ps3accelerators::TShownText> FShown;  // by catalogue position - 1
+  std::string FHint;                                // " --to CP" for conversion hints
   std::unordered_map<std::string, const TCatalogueEntry*> FCatalogue;
   bool FBom = false;
   const TIniLine* FHeader = nullptr;
@@ -597,6 +602,10 @@ std::string FormatJson(const TCheckReport& r) {
         w.Null();
       else
         w.String(f.Suggestion);
+    }
+    if (f.Kind == Ps3accelerators::ConflictKind) {
+      w.Key("other_key");
+      w.String(f.OtherKey);
     }
     w.EndObject();
   }

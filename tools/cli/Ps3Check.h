@@ -14,11 +14,12 @@
 namespace Ps3check {
 
 struct TFinding {
-  std::size_t Line = 0;    // 1-based; 0 for the file as a whole
-  std::string Key;         // UTF-8; empty when the finding is about no key
-  std::string Kind;        // a stable name, e.g. "unknown-key"
-  std::string Message;     // UTF-8, one line
-  std::string Suggestion;  // unknown-key: the nearest catalogue key, when close enough
+  std::size_t Line = 0;       // 1-based; 0 for the file as a whole
+  std::string Key;            // UTF-8; empty when the finding is about no key
+  std::string Kind;           // a stable name, e.g. "unknown-key"
+  std::string Message;        // UTF-8, one line
+  std::string Suggestion;     // unknown-key: the nearest catalogue key, when close enough
+  std::string OtherKey = {};  // accelerator-conflict: the key of the control that shares the letter
 };
 
 struct TCounts {

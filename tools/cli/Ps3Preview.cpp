@@ -240,6 +240,10 @@ class TPageWriter {
         FLoose.push_back(&f);
       else
         FProblems[at->second].push_back(&f);
+      // A clash of accelerators is a problem of both controls.
+      const auto other =
+          f.OtherKey.empty() ? FPositionOfKey.end() : FPositionOfKey.find(Sysutils::LowerCase(f.OtherKey));
+      if (other != FPositionOfKey.end()) FProblems[other->second].push_back(&f);
     }
   }
 
