@@ -114,7 +114,8 @@ TEST(PreviewScreenshot, TheGermanPageIsDrawn) {
 }
 
 // A few texts translated, one of them a caption far too long for its 75-pixel button, one with its
-// accelerator lost, and one message with everything a page must escape, and an unknown key that would end a script.
+// accelerator lost, two print-dialog controls sharing one accelerator letter, and one message with
+// everything a page must escape, and an unknown key that would end a script.
 constexpr const char* Fixture =
     "[ExpPrintingSystem3]\n"
     "sdxBtnOK=OK\n"
@@ -123,6 +124,8 @@ constexpr const char* Fixture =
     "sdxPrintDialogCaption=Drucken\n"
     "sdxMenuFile=&Datei\n"
     "sdxZoomDlgPageWidth=Seitenbreite\n"
+    "sdxPrintDialogAll=&Alle\n"
+    "sdxPrintDialogCurrentPage=&Aktuelle Seite\n"
     "sdxOutOfResources=<b>bold</b> && \"double\" 'single' </script><script>document.title='hacked'</script>\n"
     "</script><b>unknown</b>=x\n";
 
@@ -162,7 +165,7 @@ TEST_F(FixturePage, EachFilterShowsWhatItSays) {
   {
     const TDom dom = Page("#filter=untranslated");
     const std::set<std::string> keys = dom.Set(std::string(Visible) + "/@data-key");
-    EXPECT_EQ(keys.size(), Lumaroprintsys3::CatalogueSize - 6);  // all but the six translated
+    EXPECT_EQ(keys.size(), Lumaroprintsys3::CatalogueSize - 8);  // all but the eight translated
     EXPECT_THAT(dom.Strings(std::string(Visible) + "/@data-state"), Each(Not("translated")));
     for (const char* translated : {"sdxBtnCancel", "sdxPrintDialogCaption", "sdxBtnHelp", "sdxOutOfResources"})
       EXPECT_FALSE(keys.count(translated)) << translated;
@@ -175,6 +178,13 @@ TEST_F(FixturePage, EachFilterShowsWhatItSays) {
     EXPECT_EQ(dom.Count(std::string(Visible) + "[not(@data-problem)]"), 0u);
     EXPECT_THAT(dom.Strings("//*[@data-key='sdxZoomDlgPageWidth']/@title"),
                 Each(::testing::HasSubstr("accelerator marks '&' differ")));
+    // One clash, a problem of both controls.
+    for (const char* key : {"sdxPrintDialogAll", "sdxPrintDialogCurrentPage"}) {
+      EXPECT_TRUE(keys.count(key)) << key;
+      EXPECT_THAT(dom.Strings("//*[@data-key='" + std::string(key) + "']/@title"),
+                  Each(::testing::HasSubstr("sdxPrintDialogCurrentPage: accelerator \"a\" of \"&Aktuelle Seite\" is "
+                                            "also that of sdxPrintDialogAll (\"&Alle\", line 8) in the print window")));
+    }
   }
   {
     const TDom dom = Page("#filter=all");

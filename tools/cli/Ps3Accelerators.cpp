@@ -108,24 +108,26 @@ std::vector<Ps3check::TFinding> Conflicts(std::span<const TShownText> texts, con
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   std::map<std::pair<std::size_t, std::size_t>, std::vector<const std::string*>> where;
   for (const TAcceleratorWindow& w : AcceleratorWindows()) {
-    std::map<std::string_view, std::size_t> first;  // letter -> the first text of the window with it
+    std::map<std::string_view, std::vector<std::size_t>> holders;  // letter -> the window's texts with it so far
     for (const System::TResStringRec* rec : w.Texts) {
       const auto index = indexOf.find(rec);
       if (index == indexOf.end()) continue;
       const std::size_t i = index->second;
       const auto letter = letters.find(i);
       if (letter == letters.end()) continue;
-      const auto [earlier, isFirst] = first.emplace(letter->second, i);
-      const std::size_t j = earlier->second;
-      if (isFirst || j == i || !(texts[i].Translated || texts[j].Translated) || libraryClash(i, j)) continue;
-      const std::pair<std::size_t, std::size_t> pair = texts[i].Translated ? std::pair(i, j) : std::pair(j, i);
-      const auto known = where.find(pair) != where.end() ? where.find(pair) : where.find({pair.second, pair.first});
-      if (known != where.end()) {
-        known->second.push_back(&w.Name);
-        continue;
+      std::vector<std::size_t>& earlier = holders[letter->second];
+      for (const std::size_t j : earlier) {
+        if (j == i || !(texts[i].Translated || texts[j].Translated) || libraryClash(i, j)) continue;
+        const std::pair<std::size_t, std::size_t> pair = texts[i].Translated ? std::pair(i, j) : std::pair(j, i);
+        auto known = where.find(pair);
+        if (known == where.end()) known = where.find({pair.second, pair.first});
+        if (known == where.end()) {
+          pairs.push_back(pair);
+          known = where.emplace(pair, std::vector<const std::string*>()).first;
+        }
+        if (known->second.empty() || known->second.back() != &w.Name) known->second.push_back(&w.Name);
       }
-      pairs.push_back(pair);
-      where[pair].push_back(&w.Name);
+      earlier.push_back(i);
     }
   }
 
