@@ -2,7 +2,7 @@
 # Runs the shell block of one README section exactly as printed, in a scratch copy of the tree's
 # examples, with the built tools standing where the README's build puts them.
 #
-#   readme_recipe.sh README.md "SECTION HEADING" TOOL_DIR [EXAMPLES_DIR]
+#   readme_recipe.sh README.md "SECTION HEADING" TOOL_DIR [EXAMPLES_DIR]   (or a page under docs/)
 #
 # Fails when the block fails, and when the section's promise does not hold: for "Working with
 # translation tools", that the German file came back byte for byte and every file named exists;
@@ -10,6 +10,7 @@
 set -euo pipefail
 readme=$1 heading=$2 tools=$3 examples=${4:-}
 source_dir=$(cd "$(dirname "$readme")" && pwd)
+[ -d "$source_dir/examples" ] || source_dir=$(dirname "$source_dir")  # a page under docs/
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumaro-readme.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 

@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -28,8 +31,9 @@ struct TCheckTotals {
   std::size_t Problems = 0;
 };
 
-TCheckTotals CheckJson(const std::string& ini, const std::filesystem::path& cwd) {
-  const LumaroTest::TToolRun run = RunTool({"check", "--json", ini}, cwd);
+TCheckTotals CheckJson(const std::string& ini, const std::filesystem::path& cwd,
+                       const std::string& codePage = "WINDOWS-1252") {
+  const LumaroTest::TToolRun run = RunTool({"check", "--json", "--codepage", codePage, ini}, cwd);
   EXPECT_LE(run.Exit, 1) << run.Err;
   const std::string total = run.Out.substr(run.Out.find("\"total\""));
   auto number = [&](const char* name) {
@@ -51,45 +55,89 @@ void ExpectSummaryOfCheck(const TDom& dom, const TCheckTotals& check) {
   EXPECT_EQ(dom.One("//dd[@id='n-problems']"), std::to_string(check.Problems));
 }
 
-class GermanPage : public ::testing::Test {
+// The code page of a shipped translation, from examples/translations/codepages.tsv.
+std::string ShippedCodePage(const std::string& name) {
+  std::istringstream rows(LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations/codepages.tsv"));
+  for (std::string row; std::getline(rows, row);)
+    if (row.starts_with(name + "\t"))
+      return row.substr(name.size() + 1, row.find('\t', name.size() + 1) - name.size() - 1);
+  throw std::runtime_error(name + " has no row in examples/translations/codepages.tsv");
+}
+
+// The page of one shipped translation: examples/translations/$LUMARO_PREVIEW_FILE, de.ini unless
+// set (tests/preview/CMakeLists.txt registers the others), beside the German page it is measured
+// against.
+class TranslationPage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    const char* chosen = std::getenv("LUMARO_PREVIEW_FILE");
+    Name = new std::string(chosen && *chosen ? chosen : "de.ini");
+    CodePage = new std::string(ShippedCodePage(*Name));
     Dir = new TScratchDir;
-    const LumaroTest::TToolRun run = RunTool(
-        {"preview", "examples/translations/de.ini", "-o", (*Dir / "de.html").string()}, LumaroTest::SourceDir());
-    ASSERT_EQ(run.Exit, 0) << run.Err;
-    Dom = new TDom(LumaroTest::DumpDom(*Dir / "de.html"));
+    Dom = MakePage(*Name, *CodePage);
+    German = *Name == "de.ini" ? Dom : MakePage("de.ini", "WINDOWS-1252");
+  }
+  static TDom* MakePage(const std::string& name, const std::string& codePage) {
+    const std::string page = (*Dir / (name + ".html")).string();
+    const LumaroTest::TToolRun run =
+        RunTool({"preview", "--codepage", codePage, Path(name), "-o", page}, LumaroTest::SourceDir());
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    return run.Exit == 0 ? new TDom(LumaroTest::DumpDom(page)) : nullptr;
   }
   static void TearDownTestSuite() {
+    if (German != Dom) delete German;
     delete Dom;
     delete Dir;
+    delete CodePage;
+    delete Name;
   }
-  void SetUp() override { ASSERT_NE(Dom, nullptr) << "the page for de.ini was not made"; }
+  static std::string Path(const std::string& name) { return "examples/translations/" + name; }
+  void SetUp() override {
+    ASSERT_NE(Dom, nullptr) << "the page for " << *Name << " was not made";
+    ASSERT_NE(German, nullptr) << "the page for de.ini was not made";
+  }
+  static std::string *Name, *CodePage;
   static TScratchDir* Dir;
-  static TDom* Dom;
+  static TDom *Dom, *German;
 };
-TScratchDir* GermanPage::Dir = nullptr;
-TDom* GermanPage::Dom = nullptr;
+std::string* TranslationPage::Name = nullptr;
+std::string* TranslationPage::CodePage = nullptr;
+TScratchDir* TranslationPage::Dir = nullptr;
+TDom* TranslationPage::Dom = nullptr;
+TDom* TranslationPage::German = nullptr;
 
-TEST_F(GermanPage, HoldsEveryKeyOfTheCatalogue) {
+TEST_F(TranslationPage, HoldsEveryKeyOfTheCatalogue) {
   const std::set<std::string> keys = Dom->Set("//*[@data-key]/@data-key");
   for (const auto& e : Lumaroprintsys3::CatalogueEntries()) EXPECT_TRUE(keys.count(std::string(e.IniKey))) << e.IniKey;
 }
 
-TEST_F(GermanPage, ItsSummaryIsCheckJsonsAndItsOverflowCountIsWhatItMarked) {
-  ExpectSummaryOfCheck(*Dom, CheckJson("examples/translations/de.ini", LumaroTest::SourceDir()));
+TEST_F(TranslationPage, ItsSummaryIsCheckJsonsAndItsOverflowCountIsWhatItMarked) {
+  const TCheckTotals check = CheckJson(Path(*Name), LumaroTest::SourceDir(), *CodePage);
+  ExpectSummaryOfCheck(*Dom, check);
+  EXPECT_EQ(check.Problems, 0u) << "a shipped translation checks clean";
   EXPECT_EQ(Dom->One("//body/@data-measured"), "yes");
   EXPECT_EQ(Dom->Count("//*[@data-fixed][not(@data-fit)]"), 0u) << "a fixed-size control left unmeasured";
   const std::set<std::string> over = Dom->Set("//*[@data-fit='no']/@data-key");
   EXPECT_EQ(Dom->One("//dd[@id='n-overflow']"), std::to_string(over.size()));
-  EXPECT_FALSE(over.empty()) << "German is longer than English: some caption should not fit";
   EXPECT_EQ(Dom->Count("//*[@data-fit='no'][not(@data-fixed)]"), 0u) << "a control that sizes itself cannot overflow";
 }
 
-TEST_F(GermanPage, ShowsTheTranslationWithTheEnglishTextAndTheKeyOnHover) {
+TEST_F(TranslationPage, NoMoreTextsOverflowThanOnTheGermanPage) {
+  const std::set<std::string> german = German->Set("//*[@data-fit='no']/@data-key");
+  EXPECT_FALSE(german.empty()) << "German is longer than English: some caption should not fit";
+  EXPECT_LE(Dom->Set("//*[@data-fit='no']/@data-key").size(), german.size());
+}
+
+TEST_F(TranslationPage, ShowsTheTranslationWithTheEnglishTextAndTheKeyOnHover) {
+  // The file's caption of the print dialog, read through the tool.
+  const LumaroTest::TToolRun utf8 =
+      RunTool({"convert", "--from", *CodePage, "--to", "UTF-8", Path(*Name)}, LumaroTest::SourceDir());
+  ASSERT_EQ(utf8.Exit, 0) << utf8.Err;
+  std::smatch caption;
+  ASSERT_TRUE(std::regex_search(utf8.Out, caption, std::regex("\nsdxPrintDialogCaption=([^\r\n]*)")));
   EXPECT_EQ(Dom->One("//div[@data-window='print']/div[@class='cap']/span/@title"),
             "Key: sdxPrintDialogCaption\nEnglish: Print\nState: translated");
-  EXPECT_EQ(Dom->One("//div[@data-window='print']/div[@class='cap']/span"), "Drucken");
+  EXPECT_EQ(Dom->One("//div[@data-window='print']/div[@class='cap']/span"), caption[1].str());
 }
 
 TEST(PreviewScreenshot, TheGermanPageIsDrawn) {
