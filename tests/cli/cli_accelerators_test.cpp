@@ -170,6 +170,18 @@ TEST(AcceleratorClash, OnePairSharingSeveralWindowsIsOneFindingNamingThemAll) {
   for (const std::string& w : windows) EXPECT_THAT(withHelp[0].Message, HasSubstr(w));
 }
 
+TEST(AcceleratorClash, JsonGivesTheOtherKeyBesideTheKey) {
+  std::string bytes =
+      "[ExpPrintingSystem3]\r\nsdxPrintDialogAll=&Alle\r\nsdxPrintDialogCurrentPage=&Aktuelle Seite\r\n";
+  const Ps3codepage::TCodePage cp("WINDOWS-1252");
+  const std::string json =
+      Ps3check::FormatJson(Ps3check::CheckTranslation("t.ini", bytes, cp, Ps3commands::DefaultTexts()));
+  const std::string problems = json.substr(json.find("\"problems\""));
+  EXPECT_THAT(problems, HasSubstr("\"line\": 3,\n      \"key\": \"sdxPrintDialogCurrentPage\",\n      \"kind\": "
+                                  "\"accelerator-conflict\","));
+  EXPECT_THAT(problems, HasSubstr("another letter\",\n      \"other_key\": \"sdxPrintDialogAll\"\n    }"));
+}
+
 TEST(AcceleratorClash, TheWindowsCheckedAreTheDialogsAndTheMenusDropDowns) {
   std::vector<std::string> names;
   for (const auto& w : Ps3accelerators::AcceleratorWindows()) names.push_back(w.Name);

@@ -211,8 +211,10 @@ Ps3cli::TCommand CheckCommand(CLI::App& app) {
       "case, duplicates, empty texts, accelerator marks '&' and Format placeholders (%s, %d, %0:s, ...) differing\n"
       "from the default, white space at the ends, a literal \\n or \\r in an unquoted text, a double quote never\n"
       "closed, lines that mean nothing, byte-order marks, UTF-16, UTF-8 in an 8-bit file, bytes the code page\n"
-      "does not define, a missing section or catalogue keys in another section. An empty text is not counted\n"
-      "as translated: the dialogs would show it blank.\n"
+      "does not define, a missing section or catalogue keys in another section, and two controls of one window\n"
+      "sharing an accelerator letter (a clash the library's own texts have already is not counted). An empty\n"
+      "text is not counted"
+      " as translated: the dialogs would show it blank.\n"
       "Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or wrong arguments.");
   return {cmd, [o] { return Check(o->File, o->Json, o->Quiet, o->CodePage, o->Fit); }};
 }
