@@ -38,6 +38,7 @@ others=(
   chromium
   chromium-driver
   fonts-ipafont-gothic
+  fonts-ipafont-mincho
   fonts-liberation
   fonts-wqy-microhei
   fp-compiler

@@ -139,6 +139,11 @@ const TClashCase ClashCases[] = {
      "sdxMenuEditCut=&Ausschneiden\r\nsdxMenuEditCopy=&Abc\r\n",
      "WINDOWS-1252",
      {"sdxMenuEditCopy", "sdxMenuEditCut", "in the drop-down under sdxMenuEdit in the menu window"}},
+    // summary-menu has no head: its items belong to the View and Format menus and a pop-up.
+    {"before-the-first-head",
+     "sdxMenuViewThumbnails=&Miniaturen\r\nsdxMenuThumbnailsSmall=&Mini\r\n",
+     "WINDOWS-1252",
+     {}},
     {"two-drop-downs", "sdxMenuEditCut=&Ausschneiden\r\nsdxMenuFileDesign=&Ausgabe\r\n", "WINDOWS-1252", {}},
     // Only in the collection of shared buttons, and only in a designer's property list.
     {"shared-buttons", "sdxBtnFix=&Xa\r\nsdxBtnNew=&Xb\r\n", "WINDOWS-1252", {}},

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,31 @@ std::string ShippedCodePage(const std::string& name) {
     if (row.starts_with(name + "\t"))
       return row.substr(name.size() + 1, row.find('\t', name.size() + 1) - name.size() - 1);
   throw std::runtime_error(name + " has no row in examples/translations/codepages.tsv");
+}
+
+// The rows of the first Markdown table after the line `heading` of the page `file`, each as its
+// cells without the bars and the blanks around them; the header and the rule left out.
+std::vector<std::vector<std::string>> TableRows(const std::filesystem::path& file, const std::string& heading) {
+  std::istringstream lines(LumaroTest::ReadBytes(file));
+  std::vector<std::vector<std::string>> rows;
+  bool under = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == heading) under = true;
+    if (!under) continue;
+    if (!line.starts_with("|")) {
+      if (!rows.empty()) break;
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::istringstream split(line.substr(1));
+    for (std::string cell; std::getline(split, cell, '|');) {
+      const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? std::string() : cell.substr(first, last - first + 1));
+    }
+    if (!cells.empty() && !cells[0].starts_with("---")) rows.push_back(cells);
+  }
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
 }
 
 // The page of one shipped translation: examples/translations/$LUMARO_PREVIEW_FILE, de.ini unless
@@ -126,6 +152,36 @@ TEST_F(TranslationPage, NoMoreTextsOverflowThanOnTheGermanPage) {
   const std::set<std::string> german = German->Set("//*[@data-fit='no']/@data-key");
   EXPECT_FALSE(german.empty()) << "German is longer than English: some caption should not fit";
   EXPECT_LE(Dom->Set("//*[@data-fit='no']/@data-key").size(), german.size());
+}
+
+TEST_F(TranslationPage, TheReadmeRowCountsTheTextsThatDoNotFitOnThePage) {
+  const std::string file = "`examples/translations/" + *Name + "`";
+  const std::string over = Dom->One("//dd[@id='n-overflow']");
+  std::size_t rows = 0;
+  for (const auto& cells : TableRows(LumaroTest::SourceDir() / "README.md", "## Shipped translations"))
+    if (cells.size() >= 6 && cells[1] == file) {
+      ++rows;
+      EXPECT_EQ(cells[5].substr(0, cells[5].find_first_not_of("0123456789")), over) << "the README's row of " << *Name;
+    }
+  EXPECT_EQ(rows, 1u) << "README: the table of shipped translations needs one row for " << *Name
+                      << ", its column \"Do not fit\" " << over;
+}
+
+TEST_F(TranslationPage, DocsListEveryTextThatDoesNotFitWithAReason) {
+  std::set<std::string> listed;
+  for (const auto& cells : TableRows(LumaroTest::SourceDir() / "docs/translations.md", "## Texts that do not fit"))
+    if (cells.size() >= 4 && cells[0] == "`" + *Name + "`") {
+      EXPECT_FALSE(cells[3].empty()) << cells[1] << ": a row without a reason";
+      listed.insert(cells[1].size() > 2 ? cells[1].substr(1, cells[1].size() - 2) : cells[1]);
+    }
+  const std::set<std::string> over = Dom->Set("//*[@data-fit='no']/@data-key");
+  std::string missing, fitting;
+  for (const std::string& key : over)
+    if (!listed.count(key)) missing += " " + key;
+  for (const std::string& key : listed)
+    if (!over.count(key)) fitting += " " + key;
+  EXPECT_EQ(missing, "") << "docs/translations.md: texts of " << *Name << " that do not fit, with no row";
+  EXPECT_EQ(fitting, "") << "docs/translations.md: rows of " << *Name << " for texts that fit";
 }
 
 TEST_F(TranslationPage, ShowsTheTranslationWithTheEnglishTextAndTheKeyOnHover) {

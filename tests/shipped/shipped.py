@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """What every translation under examples/translations must show, one step a run, and the README's
-and docs/translations.md's tables of them compared with what lumaro-ps3 finds.
+table of them compared with what lumaro-ps3 check counts (its column of texts that do not fit, the
+preview page's measure, is compared by the browser test, tests/preview).
 
   shipped.py TOOL SOURCE_DIR STEP [FILE]
 
-STEP is check, po, xliff, form or fit with FILE (a name under examples/translations), or readme or
-docs for all of them. Each file's code page comes from examples/translations/codepages.tsv. Exit
+STEP is check, po, xliff or form with FILE (a name under examples/translations), or readme for all
+of them. Each file's code page comes from examples/translations/codepages.tsv. Exit
 status 0 when the step holds, else 1 with what differs on standard error.
 """
 import json
@@ -14,9 +15,6 @@ import re
 import subprocess
 import sys
 import tempfile
-
-BASELINE = "de.ini"  # no file may have more texts that do not fit than this one
-
 
 class Failed(Exception):
     pass
@@ -64,11 +62,6 @@ def check_json(tool, source, name, *more):
     return json.loads(out)
 
 
-def not_fitting(tool, source, name):
-    report = check_json(tool, source, name, "--fit")
-    return sorted({p["key"] for p in report["problems"] if p["kind"] == "too-wide"})
-
-
 def step_check(tool, source, name):
     report = check_json(tool, source, name)
     if report["problems"]:
@@ -106,13 +99,6 @@ def step_form(tool, source, name):
         raise Failed(f"{name}: the form should apply its {translated} translated texts; lumaro-ps3 form says:\n{out}")
 
 
-def step_fit(tool, source, name):
-    mine, baseline = not_fitting(tool, source, name), not_fitting(tool, source, BASELINE)
-    if len(mine) > len(baseline):
-        raise Failed(f"{name}: {len(mine)} texts do not fit (check --fit), more than the {len(baseline)} of "
-                     f"{BASELINE}: {', '.join(mine)}")
-
-
 def table_rows(text, heading):
     """The rows of the first Markdown table after `heading`, as lists of cells."""
     at = text.find(heading)
@@ -147,40 +133,16 @@ def step_readme(tool, source):
     for name in shipped(source):
         report = check_json(tool, source, name)
         wanted = [pages.get(name, ("?", "?"))[1], f"`examples/translations/{name}`", code_page(source, name),
-                  str(report["total"]["translated"]), str(report["total"]["equal"]),
-                  str(len(not_fitting(tool, source, name)))]
+                  str(report["total"]["translated"]), str(report["total"]["equal"])]
         cells = by_file.pop(name, None)
         if cells is None:
             problems.append(f"README: no row for {name}; it should begin: | " + " | ".join(wanted) + " |")
             continue
-        got = [cells[0], cells[1], cells[2], str(leading_number(cells[3])), str(leading_number(cells[4])),
-               str(leading_number(cells[5]))]
+        got = [cells[0], cells[1], cells[2], str(leading_number(cells[3])), str(leading_number(cells[4]))]
         if got != wanted:
             problems.append(f"README: the row of {name} says {got}, lumaro-ps3 says {wanted}")
     for name in by_file:
         problems.append(f"README: a row for {name}, which examples/translations does not hold")
-    if problems:
-        raise Failed("\n".join(problems))
-
-
-def step_docs(tool, source):
-    rows = table_rows((source / "docs/translations.md").read_text(encoding="utf-8"), "## Texts that do not fit")
-    listed = {}
-    for cells in rows:
-        if len(cells) < 4 or not cells[3]:
-            raise Failed(f"docs/translations.md: a row without a reason: {cells}")
-        listed.setdefault(cells[0].strip("`"), set()).add(cells[1].strip("`"))
-    problems = []
-    for name in shipped(source):
-        keys = set(not_fitting(tool, source, name))
-        mine = listed.pop(name, set())
-        if keys - mine:
-            problems.append(f"docs/translations.md: {name}'s texts that do not fit, not in the table: " +
-                            ", ".join(sorted(keys - mine)))
-        if mine - keys:
-            problems.append(f"docs/translations.md: {name}'s rows for texts that fit now: " + ", ".join(sorted(mine - keys)))
-    for name in listed:
-        problems.append(f"docs/translations.md: rows for {name}, which examples/translations does not hold")
     if problems:
         raise Failed("\n".join(problems))
 
@@ -192,15 +154,12 @@ def main(argv):
         "po": lambda n: step_round_trip(tool, source, n, "po"),
         "xliff": lambda n: step_round_trip(tool, source, n, "xliff"),
         "form": lambda n: step_form(tool, source, n),
-        "fit": lambda n: step_fit(tool, source, n),
     }
     try:
         if step in steps:
             steps[step](argv[4])
         elif step == "readme":
             step_readme(tool, source)
-        elif step == "docs":
-            step_docs(tool, source)
         else:
             raise Failed(f"unknown step {step}")
     except Failed as e:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace Ps3accelerators {
@@ -55,16 +56,16 @@ const std::vector<TAcceleratorWindow>& AcceleratorWindows() {
         for (const Dxpsdialogs::TControl& c : v.Controls) w.Texts.push_back(c.Text);
         out.push_back(std::move(w));
       } else if (v.Kind == TWindowKind::Menu) {
-        TAcceleratorWindow w{window, {}};
+        std::optional<TAcceleratorWindow> w;  // none before the first head
         for (const Dxpsdialogs::TControl& c : v.Controls) {
           if (c.Kind != TControlKind::MenuHead) {
-            w.Texts.push_back(c.Text);
+            if (w) w->Texts.push_back(c.Text);
             continue;
           }
-          if (!w.Texts.empty()) out.push_back(std::move(w));
-          w = {"the drop-down under " + KeyOf(c.Text) + " in " + window, {}};
+          if (w && !w->Texts.empty()) out.push_back(std::move(*w));
+          w = TAcceleratorWindow{"the drop-down under " + KeyOf(c.Text) + " in " + window, {}};
         }
-        if (!w.Texts.empty()) out.push_back(std::move(w));
+        if (w && !w->Texts.empty()) out.push_back(std::move(*w));
       }
     }
     return out;

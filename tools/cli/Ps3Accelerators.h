@@ -6,8 +6,9 @@
 // - a Dialog window, except one made of buttons alone: that is the collection of the library's
 //   shared buttons, each of which is checked again among the controls of the dialogs showing it;
 // - a Menu window, one drop-down at a time: the items after a MenuHead row, up to the next one,
-//   share a window (and so do the items before the first head). Heads are not compared with one
-//   another, as the table does not say in which menu bar or drop-down each one sits.
+//   share a window. Heads are not compared with one another, nor are the items before a window's
+//   first head, as the table does not say in which menu bar or drop-down they sit (summary-menu
+//   gathers items of the View and Format menus and of a pop-up menu).
 // Not checked: Properties windows (property captions gathered from all the designers), Messages
 // (each message is a box of its own), Toolbar (hints show one at a time) and Table (sample data).
 //
