@@ -19,9 +19,10 @@
 //
 // A control shows the file's text where the component reads one, else the library's own. A clash
 // is reported when at least one of the two texts is the file's translation and the library's own
-// texts of the two controls do not share that letter already: the library's texts clash in places
-// ("W&hole Page" and "&Help" in the zoom dialog), and a translation that keeps their letters, or a
-// partial one that keeps their texts, brings no new clash (so a template checks clean).
+// texts of the two controls do not already share a letter: the library's texts clash in places
+// ("W&hole Page" and "&Help" in the zoom dialog, or controls the table puts in one window that are
+// never on screen together), and a translation is not held to more than the library's own pair
+// (so a template, or a partial translation that keeps such a letter, checks clean).
 #pragma once
 
 #include "Ps3Check.h"
