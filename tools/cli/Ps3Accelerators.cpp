@@ -88,8 +88,12 @@ std::string Windows(const std::vector<const std::string*>& names) {
 }  // namespace
 
 std::vector<Ps3check::TFinding> Conflicts(std::span<const TShownText> texts, const Ps3codepage::TCodePage& codePage) {
-  std::map<const System::TResStringRec*, std::size_t> indexOf;  // catalogue position - 1
-  for (const auto& e : Lumaroprintsys3::CatalogueEntries()) indexOf.emplace(e.ResourceString, e.Position - 1);
+  static const std::map<const System::TResStringRec*, std::size_t> indexOf = [] {  // catalogue position - 1
+    std::map<const System::TResStringRec*, std::size_t> m;
+    for (const auto& e : Lumaroprintsys3::CatalogueEntries()) m.emplace(e.ResourceString, e.Position - 1);
+    return m;
+  }();
+  if (std::none_of(texts.begin(), texts.end(), [](const TShownText& t) { return t.Translated; })) return {};
   std::map<std::size_t, std::string> letters;  // of the texts that have one, decoded once
   std::vector<std::string> shown(texts.size()), libraryLetters(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -112,7 +116,7 @@ std::vector<Ps3check::TFinding> Conflicts(std::span<const TShownText> texts, con
     std::map<std::string_view, std::vector<std::size_t>> holders;  // letter -> the window's texts with it so far
     for (const System::TResStringRec* rec : w.Texts) {
       const auto index = indexOf.find(rec);
-      if (index == indexOf.end()) continue;
+      if (index == indexOf.end() || index->second >= texts.size()) continue;
       const std::size_t i = index->second;
       const auto letter = letters.find(i);
       if (letter == letters.end()) continue;
