@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -137,12 +138,24 @@ TEST(CliExchange, GermanFileGoesToXliffAndComesBackByteForByte) {
 }
 
 TEST(CliExchange, EveryShippedTranslationGoesToPoAndXliffAndComesBackByteForByte) {
-  const struct {
-    const char* File;
-    const char* CodePage;
-  } shipped[] = {{"de.ini", "windows-1252"}, {"fr.ini", "windows-1252"}, {"it.ini", "windows-1252"},
-                 {"es.ini", "windows-1252"}, {"pl.ini", "windows-1250"}, {"ru.ini", "windows-1251"},
-                 {"ja.ini", "CP932"},        {"zh-CN.ini", "CP936"}};
+  // Every file the folder holds, in the code page its row of codepages.tsv names.
+  struct TShipped {
+    std::string File, CodePage;
+  };
+  std::map<std::string, std::string> codePages;
+  std::istringstream rows(ReadBytes(German.parent_path() / "codepages.tsv"));
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t tab = row.find('\t');
+    codePages[row.substr(0, tab)] = row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1);
+  }
+  std::vector<TShipped> shipped;
+  for (const auto& entry : fs::directory_iterator(German.parent_path()))
+    if (entry.path().extension() == ".ini") {
+      const std::string name = entry.path().filename().string();
+      ASSERT_TRUE(codePages.count(name)) << name << " has no row in codepages.tsv";
+      shipped.push_back({name, codePages[name]});
+    }
+  ASSERT_GE(shipped.size(), 2u);
   for (const auto& t : shipped) {
     const fs::path source = German.parent_path() / t.File;
     for (const char* format : {"po", "xliff"}) {

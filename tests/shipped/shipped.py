@@ -5,7 +5,7 @@ preview page's measure, is compared by the browser test, tests/preview).
 
   shipped.py TOOL SOURCE_DIR STEP [FILE]
 
-STEP is check, po, xliff or form with FILE (a name under examples/translations), or readme for all
+STEP is check or form with FILE (a name under examples/translations), or readme for all
 of them. Each file's code page comes from examples/translations/codepages.tsv. Exit
 status 0 when the step holds, else 1 with what differs on standard error.
 """
@@ -69,22 +69,6 @@ def step_check(tool, source, name):
                      "\n".join(f"  line {p['line']}: {p['message']}" for p in report["problems"]))
     if report["total"]["missing"] or report["total"]["empty"]:
         raise Failed(f"{name}: {report['total']['missing']} texts missing, {report['total']['empty']} empty")
-
-
-def step_round_trip(tool, source, name, fmt):
-    cp = code_page(source, name)
-    path = source / "examples/translations" / name
-    with tempfile.TemporaryDirectory() as scratch:
-        exchanged = pathlib.Path(scratch) / ("t.po" if fmt == "po" else "t.xlf")
-        back = pathlib.Path(scratch) / name
-        must(tool, "export", "--codepage", cp, "--format", fmt, str(path), "-o", str(exchanged))
-        if fmt == "po":
-            done = subprocess.run(["msgfmt", "--check", "-o", "/dev/null", str(exchanged)], capture_output=True)
-            if done.returncode != 0:
-                raise Failed(f"msgfmt --check on the export of {name}:\n{done.stderr.decode()}")
-        must(tool, "import", "--codepage", cp, str(exchanged), "-o", str(back))
-        if back.read_bytes() != path.read_bytes():
-            raise Failed(f"{name}: the {fmt} round trip does not give the file back byte for byte")
 
 
 def step_form(tool, source, name):
@@ -151,8 +135,6 @@ def main(argv):
     tool, source, step = argv[1], pathlib.Path(argv[2]), argv[3]
     steps = {
         "check": lambda n: step_check(tool, source, n),
-        "po": lambda n: step_round_trip(tool, source, n, "po"),
-        "xliff": lambda n: step_round_trip(tool, source, n, "xliff"),
         "form": lambda n: step_form(tool, source, n),
     }
     try:
