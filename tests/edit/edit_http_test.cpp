@@ -164,6 +164,19 @@ TEST_F(EditServer, ListensOnTheLoopbackAddressesOnly) {
   EXPECT_GE(listening, 1u);
 }
 
+// Two sessions of one file: the second cannot share the first's port (where the kernel would hand
+// each of them part of the other's requests) and listens on another.
+TEST_F(EditServer, ASecondSessionOfTheSameFileListensOnItsOwnPort) {
+  const TEditProcess second(Dir / "de.ini");
+  EXPECT_NE(second.Port, Server->Port);
+  for (const TEditProcess* session : std::initializer_list<const TEditProcess*>{Server.get(), &second})
+    for (int i = 0; i < 8; ++i) {
+      auto r = session->Client().Get("/api/ping", {{"Cookie", session->Cookie()}});
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 200) << "port " << session->Port << ", request " << i;
+    }
+}
+
 TEST_F(EditServer, TheTokenInTheAddressBecomesACookieOfThisOriginOnly) {
   auto r = Server->Client().Get("/?token=" + Server->Token);
   ASSERT_TRUE(r);

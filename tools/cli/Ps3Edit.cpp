@@ -501,6 +501,13 @@ struct TEditServer::TImpl {
   void Setup(httplib::Server& s) {
     s.new_task_queue = [] { return new httplib::ThreadPool(4); };
     s.set_payload_max_length(MaxRequestBytes);
+    // The library's default also sets SO_REUSEPORT, which lets a second session of the same file bind
+    // its port and take half of this page's requests; SO_REUSEADDR alone still allows a restart on the
+    // port at once.
+    s.set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_read_timeout(10, 0);
     s.set_tcp_nodelay(true);
     s.set_keep_alive_max_count(1000);  // an answer is one write: no wait for the peer's acknowledgement
