@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -333,9 +334,9 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
     _exit(127);
   }
   std::string transcript;
-  // Reads until `wanted` has appeared (or 10 s pass), keeping everything read.
+  // Reads until `wanted` has appeared (or 30 s pass: CI's machines can be slow), keeping everything read.
   auto readUntil = [&](const std::string& wanted) {
-    for (int waited = 0; transcript.find(wanted) == std::string::npos && waited < 10000;) {
+    for (int waited = 0; transcript.find(wanted) == std::string::npos && waited < 30000;) {
       pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) {
         waited += 100;
@@ -372,8 +373,19 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
   EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
   EXPECT_EQ(transcript.find("unknown command"), std::string::npos) << transcript;
   type("\x04");
+  // A host that missed the Ctrl-D (a line left half typed) is a failure, not a hung test run.
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  pid_t ended = 0;
+  for (int waited = 0; (ended = waitpid(child, &status, WNOHANG)) == 0 && waited < 30000; waited += 50) {
+    pollfd p{master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&p, 1, 50) > 0 && read(master, buffer, sizeof buffer) <= 0) usleep(50000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the host did not end on Ctrl-D\n" << transcript;
+  }
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << transcript;
 }
