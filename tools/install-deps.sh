@@ -47,7 +47,9 @@ others=(
   libgmock-dev
   libgtest-dev
   python3
+  python3-polib
   python3-selenium
+  strace
   translate-toolkit
   # benchmarks and their peers
   libbenchmark-dev

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -985,6 +986,164 @@ TEST(CliExchange, ImportRefusesATargetTheComponentCannotRead) {
   EXPECT_EQ(run.Exit, 1) << Describe(run);
   EXPECT_THAT(run.Err, HasSubstr("cannot import into \"bom.ini\": the file starts with a UTF-8 byte-order mark"));
   EXPECT_EQ(ReadBytes(dir / "bom.ini"), bom);
+}
+
+// The existing output of an import, as strace -y shows the tool using it: the opens that were
+// read from, the bytes those reads returned, and any mapping of the file.
+struct TReadsOfFile {
+  int OpensRead = 0;
+  std::size_t Bytes = 0;
+  int Mapped = 0;
+};
+
+TReadsOfFile ReadsOf(const std::string& trace) {
+  TReadsOfFile reads;
+  // "PID openat(...) = FD</path>", "PID read(FD</path>, ...) = N", "PID mmap(..., FD</path>, ...)".
+  const std::regex open(R"(^(\d+) +open(?:at)?\(.*\) = (\d+)<)");
+  const std::regex read(R"(^(\d+) +(?:read|pread64|readv|preadv2?)\((\d+)<[^>]*>.*\) = (\d+))");
+  std::map<std::string, bool> wasRead;  // by "pid fd", for the open now behind that descriptor
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, open)) {
+      wasRead[m[1].str() + " " + m[2].str()] = false;
+    } else if (std::regex_search(line, m, read) && m[3].str() != "0") {
+      bool& counted = wasRead[m[1].str() + " " + m[2].str()];
+      reads.OpensRead += counted ? 0 : 1;
+      counted = true;
+      reads.Bytes += std::stoul(m[3].str());
+    } else if (line.find(" mmap(") != std::string::npos) {
+      ++reads.Mapped;
+    }
+  }
+  return reads;
+}
+
+TEST(CliExchange, ImportIntoAnExistingFileReadsItOnceAndMergesIntoThoseBytes) {
+  const TScratchDir dir;
+  ASSERT_EQ(RunTool({"export", German.string(), "-o", "de.po"}, dir.Path()).Exit, 0);
+  std::string po = ReadBytes(dir / "de.po");
+  ReplaceOnce(po, "msgstr \"Abbrechen\"", "msgstr \"Abbruch\"");
+  WriteBytes(dir / "de.po", po);
+  const std::string german = ReadBytes(German);
+  const fs::path output = fs::absolute(dir / "de.ini");
+  WriteBytes(output, german);
+  // -y names the file behind each descriptor, -P keeps only the calls on this file.
+  const TToolRun run = RunProgram({"strace", "-f", "-qq", "-y", "-s", "0", "-e", "signal=none", "-e",
+                                   "trace=open,openat,read,pread64,readv,preadv,preadv2,mmap", "-P", output.string(),
+                                   "-o", "trace.txt", LUMARO_PS3_TOOL, "import", "de.po", "-o", output.string()},
+                                  dir.Path());
+  ASSERT_EQ(run.Exit, 0) << Describe(run);
+  std::string expected = german;
+  ReplaceOnce(expected, "\r\nsdxBtnCancel=Abbrechen\r\n", "\r\nsdxBtnCancel=Abbruch\r\n");
+  EXPECT_EQ(ReadBytes(output), expected);
+  const std::string trace = ReadBytes(dir / "trace.txt");
+  const TReadsOfFile reads = ReadsOf(trace);
+  // The save lock opens the file too, without reading it; exactly one open reads it, from start to end.
+  EXPECT_EQ(reads.OpensRead, 1) << trace;
+  EXPECT_EQ(reads.Mapped, 0) << trace;
+  EXPECT_EQ(reads.Bytes, german.size()) << trace;
+}
+
+// Converts UTF-8 `text` to `codePage`, as the component reads it from the file.
+std::string InCodePage(const std::string& text, const char* codePage) {
+  const iconv_t cd = iconv_open(codePage, "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codePage;
+  std::string in = text;
+  std::string out(4 * text.size() + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t fromLeft = in.size();
+  std::size_t toLeft = out.size();
+  EXPECT_NE(iconv(cd, &from, &fromLeft, &to, &toLeft), static_cast<std::size_t>(-1)) << text << " in " << codePage;
+  iconv_close(cd);
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// polib (Debian's, for the system Python): sets msgstr of each key given after the two paths and
+// saves the PO as polib writes it; with no keys, it only reads and saves.
+const char* const PolibEdit = R"(import sys, polib
+po = polib.pofile(sys.argv[1])
+edits = dict(zip(sys.argv[3::2], sys.argv[4::2]))
+for entry in po:
+    if entry.msgctxt in edits:
+        entry.msgstr = edits.pop(entry.msgctxt)
+        if "fuzzy" in entry.flags:
+            entry.flags.remove("fuzzy")
+if edits:
+    sys.exit("not in the PO: " + " ".join(edits))
+po.save(sys.argv[2])
+)";
+
+// The lines of a file, each with its line end's CR.
+std::vector<std::string> IniLines(const std::string& ini) {
+  std::vector<std::string> lines;
+  std::istringstream in(ini);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(CliExchange, PolibEditsComeBackExactlyWhereMadeAndAPolibSaveChangesNothing) {
+  const struct {
+    const char* File;
+    const char* CodePage;
+    std::map<std::string, std::string> Edits;  // key: UTF-8 text
+  } cases[] = {
+      {"de.ini",
+       "windows-1252",
+       {{"sdxBtnClose", "Schlie\nßen"},
+        {"sdxBtnHelp", "Hilfe\tmehr"},
+        {"sdxBtnCancel", "  Abbrechen "},
+        {"sdxBtnNew", "\"Neu\" \u00e4\u00f6\u00fc"}}},
+      {"ru.ini",
+       "windows-1251",
+       {{"sdxBtnClose", "\u0417\u0430\u043a\u0440\u044b\u0442\u044c\n\u043e\u043a\u043d\u043e"},
+        {"sdxBtnHelp", "\u00ab\u0421\u043f\u0440\u0430\u0432\u043a\u0430\u00bb\t\"\u0415\u0449\u0451\""},
+        {"sdxBtnCancel", " \u041e\u0442\u043c\u0435\u043d\u0430  "}}},
+      {"ja.ini",
+       "CP932",
+       {{"sdxBtnClose", "\u9589\u3058\u308b\n\uff08\uff38\uff09"},
+        {"sdxBtnNew", "\u300c\u65b0\u898f\u300d \"\u4f5c\u6210\""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const fs::path source = German.parent_path() / c.File;
+    const TScratchDir dir;
+    ASSERT_EQ(RunTool({"export", source.string(), "--codepage", c.CodePage, "-o", "x.po"}, dir.Path()).Exit, 0);
+    std::vector<std::string> edit{LUMARO_SYSTEM_PYTHON, "-c", PolibEdit, "x.po", "edited.po"};
+    for (const auto& [key, text] : c.Edits) edit.insert(edit.end(), {key, text});
+    const TToolRun edited = RunProgram(edit, dir.Path());
+    ASSERT_EQ(edited.Exit, 0) << Describe(edited);
+    const TToolRun saved = RunProgram({LUMARO_SYSTEM_PYTHON, "-c", PolibEdit, "x.po", "saved.po"}, dir.Path());
+    ASSERT_EQ(saved.Exit, 0) << Describe(saved);
+    // polib wraps and quotes in its own way: the unedited save must change nothing.
+    ASSERT_NE(ReadBytes(dir / "saved.po"), ReadBytes(dir / "x.po"));
+    const TToolRun same = RunTool({"import", "saved.po", "-o", c.File}, dir.Path());
+    ASSERT_EQ(same.Exit, 0) << Describe(same);
+    EXPECT_EQ(ReadBytes(dir / c.File), ReadBytes(source));
+
+    // Edge spaces are findings; the texts are written all the same.
+    const TToolRun run = RunTool({"import", "edited.po", "-o", "edited.ini"}, dir.Path());
+    ASSERT_LE(run.Exit, 1) << Describe(run);
+    const std::map<std::string, std::string> texts = ComponentTexts(dir / "edited.ini");
+    const std::map<std::string, std::string> before = ComponentTexts(source);
+    for (const auto& [key, text] : texts) {
+      const auto e = c.Edits.find(key);
+      EXPECT_EQ(text, e == c.Edits.end() ? before.at(key) : InCodePage(e->second, c.CodePage)) << key;
+    }
+    // Every other line is the file's own, byte for byte.
+    const std::vector<std::string> was = IniLines(ReadBytes(source));
+    const std::vector<std::string> now = IniLines(ReadBytes(dir / "edited.ini"));
+    ASSERT_EQ(now.size(), was.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      if (now[i] == was[i]) continue;
+      ++changed;
+      EXPECT_TRUE(c.Edits.count(now[i].substr(0, now[i].find('=')))) << now[i];
+    }
+    EXPECT_EQ(changed, c.Edits.size());
+  }
 }
 
 }  // namespace
