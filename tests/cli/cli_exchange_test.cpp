@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -171,6 +172,34 @@ TEST(CliExchange, EveryShippedTranslationGoesToPoAndXliffAndComesBackByteForByte
       EXPECT_EQ(ReadBytes(dir / t.File), ReadBytes(source));
     }
   }
+}
+
+TEST(CliExchange, ExportAndImportTakeTheCodePageOfTheLanguageTheFileIsNamedFor) {
+  const TScratchDir dir;
+  const fs::path russian = German.parent_path() / "ru.ini";
+  const TToolRun exported = RunTool({"export", russian.string(), "-o", "ru.po"}, dir.Path());
+  ASSERT_EQ(exported.Exit, 0) << Describe(exported);
+  const std::string po = ReadBytes(dir / "ru.po");
+  EXPECT_NE(po.find("msgstr \"Отмена\""), std::string::npos) << po;
+  EXPECT_NE(po.find("X-Lumaro-Codepage: WINDOWS-1251"), std::string::npos) << po;
+  // A PO without the header: the name of the file written decides, the header is no longer needed.
+  std::string bare;
+  std::istringstream lines(po);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("X-Lumaro-Codepage") == std::string::npos) bare += line + "\n";
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "bare.po", std::ios::binary) << bare;
+  const TToolRun imported = RunTool({"import", "bare.po", "-o", "out/ru.ini"}, dir.Path());
+  ASSERT_EQ(imported.Exit, 0) << Describe(imported);
+  EXPECT_NE(imported.Out.find("imported in WINDOWS-1251"), std::string::npos) << Describe(imported);
+  EXPECT_EQ(ReadBytes(dir / "out/ru.ini"), ReadBytes(russian));
+  // The header named comes first, --codepage before both.
+  const TToolRun headed = RunTool({"import", "ru.po", "-o", "ja.ini"}, dir.Path());
+  ASSERT_EQ(headed.Exit, 0) << Describe(headed);
+  EXPECT_EQ(ReadBytes(dir / "ja.ini"), ReadBytes(russian));
+  const TToolRun given = RunTool({"import", "ru.po", "-o", "-", "--codepage", "UTF-8"}, dir.Path());
+  ASSERT_EQ(given.Exit, 0) << Describe(given);
+  EXPECT_NE(given.Out.find("=Отмена"), std::string::npos);
 }
 
 TEST(CliExchange, AFrenchTranslationFromTemplateToMergeLosesNothingAndLetsNothingUnreviewedIn) {

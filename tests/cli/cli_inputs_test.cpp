@@ -349,12 +349,15 @@ class CliEncodingWarning : public ::testing::TestWithParam<TWarnedCase> {};
 TEST_P(CliEncodingWarning, IsGivenByEveryCommandThatLoadsTheFile) {
   const TWarnedCase& c = GetParam();
   const TScratchDir dir;
+  // Under a name that names no language, the file is read in windows-1252 (ja.ini itself in CP932).
+  const std::string file = (dir.Path() / ("windows-" + fs::path(c.File).filename().string())).string();
+  fs::copy_file(c.File, file);
   std::vector<std::vector<std::string>> commands = {
-      {"apply", c.File, "--dialog", "print"},
-      {"update", c.File, "--dry-run"},
-      {"form", "--from-ini", c.File},
+      {"apply", file, "--dialog", "print"},
+      {"update", file, "--dry-run"},
+      {"form", "--from-ini", file},
   };
-  if (c.Exports) commands.push_back({"export", c.File});
+  if (c.Exports) commands.push_back({"export", file});
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0]);
     const TToolRun warned = RunTool(args, dir.Path());

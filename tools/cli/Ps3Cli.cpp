@@ -1,15 +1,23 @@
 #include "Ps3Cli.h"
 
+#include "Ps3CodePage.h"
+
 namespace Ps3cli {
 
 std::optional<std::string> Given(const CLI::Option* option, const std::string& value) {
   return option->count() ? std::optional<std::string>(value) : std::nullopt;
 }
 
-CLI::Option* AddCodePage(CLI::App& command, std::string& codePage) {
-  return command.add_option("--codepage", codePage, "The code page of the file's texts (iconv name)")
-      ->capture_default_str()
+CLI::Option* AddCodePage(CLI::App& command, std::string& codePage, const std::string& texts, const std::string& named) {
+  return command
+      .add_option("--codepage", codePage,
+                  "The code page of " + texts + " (iconv name; default: the code page of the language " + named +
+                      " is named for (ja.ini: CP932), else windows-1252)")
       ->type_name("CP");
+}
+
+std::string CodePageFor(const CLI::Option* option, const std::string& value, const std::string& path) {
+  return option->count() ? value : Ps3codepage::AnsiCodePageOf(path);
 }
 
 CLI::Option* AddInput(CLI::App& command, std::string& path, const std::string& help, const std::string& name) {

@@ -24,8 +24,13 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& v
 
 // The options several commands share, with one wording and one default each.
 
-// --codepage CP (default windows-1252): the code page of the INI file's texts.
-CLI::Option* AddCodePage(CLI::App& command, std::string& codePage);
+// --codepage CP: the code page of `texts` (the INI file's); not given, it is the code page of the
+// language the file `named` is named for, which CodePageFor resolves once the arguments are parsed.
+CLI::Option* AddCodePage(CLI::App& command, std::string& codePage, const std::string& texts = "the file's texts",
+                         const std::string& named = "the file");
+
+// The code page given with `option` (AddCodePage's), else Ps3codepage::AnsiCodePageOf(path).
+std::string CodePageFor(const CLI::Option* option, const std::string& value, const std::string& path);
 
 // The required input file, a positional named `name`; "-" stands for standard input.
 CLI::Option* AddInput(CLI::App& command, std::string& path, const std::string& help, const std::string& name = "FILE");

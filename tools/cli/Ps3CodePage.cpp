@@ -3,9 +3,11 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -177,6 +179,49 @@ TConverter::TResult TConverter::Run(std::string_view in, std::string& out) {
   out.resize(start);
   Convert(FImpl->Cd, false, converted.substr(0, at), out);
   return {false, at, false};
+}
+
+std::string LanguageOf(const std::string& path) {
+  std::string stem = std::filesystem::path(path).stem().string();
+  std::size_t letters = 0;
+  while (letters < stem.size() && std::isalpha(static_cast<unsigned char>(stem[letters]))) ++letters;
+  if (letters < 2 || letters > 3) return {};
+  for (std::size_t i = letters; i < stem.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stem[i]);
+    if (c == '-')
+      stem[i] = '_';
+    else if (!std::isalnum(c) && c != '_')
+      return {};
+  }
+  return stem;
+}
+
+std::string AnsiCodePageOf(const std::string& path) {
+  // A language, or a language and its script or region where these decide (Chinese, Serbian).
+  struct TRow {
+    std::string_view Tag, CodePage;
+  };
+  static constexpr TRow Rows[] = {
+      {"ja", "CP932"},        {"zh_cn", "CP936"},     {"zh_hans", "CP936"},        {"zh_sg", "CP936"},
+      {"zh_tw", "CP950"},     {"zh_hk", "CP950"},     {"zh_hant", "CP950"},        {"ko", "CP949"},
+      {"th", "CP874"},        {"pl", "WINDOWS-1250"}, {"cs", "WINDOWS-1250"},      {"sk", "WINDOWS-1250"},
+      {"hu", "WINDOWS-1250"}, {"sl", "WINDOWS-1250"}, {"hr", "WINDOWS-1250"},      {"ro", "WINDOWS-1250"},
+      {"sq", "WINDOWS-1250"}, {"bs", "WINDOWS-1250"}, {"sr_latn", "WINDOWS-1250"}, {"ru", "WINDOWS-1251"},
+      {"uk", "WINDOWS-1251"}, {"be", "WINDOWS-1251"}, {"bg", "WINDOWS-1251"},      {"sr", "WINDOWS-1251"},
+      {"mk", "WINDOWS-1251"}, {"el", "WINDOWS-1253"}, {"tr", "WINDOWS-1254"},      {"az", "WINDOWS-1254"},
+      {"he", "WINDOWS-1255"}, {"ar", "WINDOWS-1256"}, {"fa", "WINDOWS-1256"},      {"ur", "WINDOWS-1256"},
+      {"lt", "WINDOWS-1257"}, {"lv", "WINDOWS-1257"}, {"et", "WINDOWS-1257"},      {"vi", "WINDOWS-1258"},
+  };
+  std::string tag = LanguageOf(path);
+  std::transform(tag.begin(), tag.end(), tag.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string_view language = std::string_view(tag).substr(0, tag.find('_'));
+  const std::size_t second = tag.find('_', language.size() + 1);
+  // The language with its first subtag, then the language alone.
+  for (const std::string_view key : {std::string_view(tag).substr(0, second), language})
+    for (const TRow& row : Rows)
+      if (row.Tag == key) return std::string(row.CodePage);
+  return "windows-1252";
 }
 
 bool IsUtf8Name(std::string_view name) noexcept {

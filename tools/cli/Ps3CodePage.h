@@ -102,6 +102,15 @@ using Textescape::IsUtf8Continuation;
 // point, e.g. "\"€\" (U+20AC)".
 std::string DescribeCharacter(std::string_view utf8);
 
+// The language tag a translation file is named by, subtags joined by '_': "de" of "de.ini", "pt_BR" of
+// "dir/pt-BR.ini"; empty when the name is no tag ("x.ini", "-").
+std::string LanguageOf(const std::string& path);
+
+// The Windows ANSI code page of the language `path` is named for ("CP932" for ja.ini, "WINDOWS-1250"
+// for pl.ini or sr-Latn.ini, "WINDOWS-1251" for ru.ini or sr.ini), else "windows-1252": a translation
+// file is kept in the code page of the host it is for.
+std::string AnsiCodePageOf(const std::string& path);
+
 // True for the names iconv uses for UTF-8 ("UTF-8", "utf8", ignoring case and '-', '_').
 bool IsUtf8Name(std::string_view name) noexcept;
 

@@ -205,7 +205,7 @@ Ps3cli::TCommand CheckCommand(CLI::App& app) {
       cmd->add_flag("--json", o->Json, "Print the findings as JSON, with the keys missing, left equal and empty");
   cmd->add_flag("-q,--quiet", o->Quiet, "Print only the problems, one a line")->excludes(json);
   cmd->add_flag("--fit", o->Fit, "Also report translations estimated too wide for their controls");
-  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "Findings name line and key: unknown keys (with the nearest catalogue key), keys differing only in letter\n"
       "case, duplicates, empty texts, accelerator marks '&' and Format placeholders (%s, %d, %0:s, ...) differing\n"
@@ -216,7 +216,9 @@ Ps3cli::TCommand CheckCommand(CLI::App& app) {
       "text is not counted"
       " as translated: the dialogs would show it blank.\n"
       "Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or wrong arguments.");
-  return {cmd, [o] { return Check(o->File, o->Json, o->Quiet, o->CodePage, o->Fit); }};
+  return {cmd, [o, codePage] {
+            return Check(o->File, o->Json, o->Quiet, Ps3cli::CodePageFor(codePage, o->CodePage, o->File), o->Fit);
+          }};
 }
 
 int Update(const std::string& path, const std::optional<std::string>& outPath, bool dryRun, bool force,
@@ -280,12 +282,15 @@ Ps3cli::TCommand UpdateCommand(CLI::App& app) {
   Ps3cli::AddInput(*cmd, o->File, "The translation file; - reads standard input (then -o is needed)");
   CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Out, o->Force, "OUT", "Write the updated file to OUT, leaving FILE");
   cmd->add_flag("-n,--dry-run", o->DryRun, "Only say how many keys would be added; write nothing");
-  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "Without -o, FILE itself is replaced atomically (a regular file only).\n"
       "Exit status: 0 updated; 1 refused (a UTF-16 file or one with a byte-order mark: convert it first) or\n"
       "the file cannot be written; 2 FILE cannot be read, OUT exists (without --force) or wrong arguments.");
-  return {cmd, [o, out] { return Update(o->File, Given(out, o->Out), o->DryRun, o->Force, o->CodePage); }};
+  return {cmd, [o, out, codePage] {
+            return Update(o->File, Given(out, o->Out), o->DryRun, o->Force,
+                          Ps3cli::CodePageFor(codePage, o->CodePage, o->File));
+          }};
 }
 
 int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
@@ -348,12 +353,13 @@ Ps3cli::TCommand ApplyCommand(CLI::App& app) {
   CLI::Option* all = cmd->add_flag("--all", o->All, "Show every window of the library");
   dialog->excludes(area)->excludes(all);
   area->excludes(all);
-  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "Exit status: 0 shown; 1 refused (the component would read nothing of FILE); 2 FILE cannot be read,\n"
       "an unknown dialog or wrong arguments.");
-  return {cmd, [o, dialog, area] {
-            return Apply(o->File, Given(dialog, o->Dialog), o->CodePage, Given(area, o->Area), o->All);
+  return {cmd, [o, dialog, area, codePage] {
+            return Apply(o->File, Given(dialog, o->Dialog), Ps3cli::CodePageFor(codePage, o->CodePage, o->File),
+                         Given(area, o->Area), o->All);
           }};
 }
 
@@ -405,14 +411,17 @@ Ps3cli::TCommand PreviewCommand(CLI::App& app) {
       "preview", "Write one self-contained web page showing every text of FILE in the library's windows");
   Ps3cli::AddInput(*cmd, o->File, "The translation file; - reads standard input");
   CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Output, o->Force, "PAGE");
-  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Ps3cli::AddCodePage(*cmd, o->CodePage);
   cmd->footer(
       "The page needs no network and no other file. Opened in a browser, it measures with its font which texts\n"
       "are wider than their controls, and counts them; #filter=untranslated, #filter=problems and\n"
       "#filter=overflow after its address show only those texts.\n"
       "Exit status: 0 written; 1 refused (the component would read nothing of FILE) or PAGE cannot be written;\n"
       "2 FILE cannot be read, PAGE exists (without --force) or wrong arguments.");
-  return {cmd, [o, out] { return Preview(o->File, Given(out, o->Output), o->Force, o->CodePage); }};
+  return {cmd, [o, out, codePage] {
+            return Preview(o->File, Given(out, o->Output), o->Force,
+                           Ps3cli::CodePageFor(codePage, o->CodePage, o->File));
+          }};
 }
 
 int Convert(const std::string& from, const std::string& to, const std::string& inPath,
@@ -571,16 +580,18 @@ Ps3cli::TCommand FormCommand(CLI::App& app) {
       cmd->add_option("--from-ini", o->Ini, "Make a form of this translation file (- reads standard input)")
           ->type_name("FILE.ini");
   CLI::Option* out = Ps3cli::AddOutput(*cmd, o->Out, o->Force, "FORM", "With --from-ini: write the form to FORM");
-  Ps3cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Ps3cli::AddCodePage(*cmd, o->CodePage);
   fromIni->excludes(file);
   out->needs(fromIni);
   cmd->footer(
       "Exit status: 0 done; 1 the form holds no TLumaroPrintSys3, FILE.ini is refused or FORM cannot be written;\n"
       "2 a file cannot be read (or is no valid form), FORM exists (without --force) or wrong arguments.");
-  return {cmd, [o, fromIni, out] {
-            if (fromIni->count()) return FormFromIni(o->Ini, Given(out, o->Out), o->Force, o->CodePage);
+  return {cmd, [o, fromIni, out, codePage] {
+            if (fromIni->count())
+              return FormFromIni(o->Ini, Given(out, o->Out), o->Force,
+                                 Ps3cli::CodePageFor(codePage, o->CodePage, o->Ini));
             if (o->File.empty()) throw EToolError("form: a FORM file or --from-ini FILE.ini is required", ExitUsage);
-            return FormShow(o->File, o->CodePage);
+            return FormShow(o->File, Ps3cli::CodePageFor(codePage, o->CodePage, o->File));
           }};
 }
 

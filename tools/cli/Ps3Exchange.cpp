@@ -44,22 +44,6 @@ std::vector<const char*> AreaHeadings() {
   return areaOf;
 }
 
-// "de" of "de.ini", "pt_BR" of "pt-BR.ini": a file named by its language tag names the language.
-std::string LanguageOf(const std::string& path) {
-  std::string stem = std::filesystem::path(path).stem().string();
-  std::size_t letters = 0;
-  while (letters < stem.size() && std::isalpha(static_cast<unsigned char>(stem[letters]))) ++letters;
-  if (letters < 2 || letters > 3) return {};
-  for (std::size_t i = letters; i < stem.size(); ++i) {
-    const auto c = static_cast<unsigned char>(stem[i]);
-    if (c == '-')
-      stem[i] = '_';
-    else if (!std::isalnum(c) && c != '_')
-      return {};
-  }
-  return stem;
-}
-
 // Whether `a` and `b` hold the same translations and states, key by key, whatever their order: a
 // translator's revision changes one of them, a new untranslated entry does not.
 bool SameTranslations(const TExchangeFile& a, const TExchangeFile& b) {
@@ -341,7 +325,7 @@ int Export(const TExportArgs& args) {
   out.Language = args.Language                             ? *args.Language
                  : previous && !previous->Language.empty() ? previous->Language
                  : args.Template                           ? std::string()
-                                                           : LanguageOf(args.Input);
+                                                           : Ps3codepage::LanguageOf(args.Input);
   if (previous) {
     out.LastTranslator = previous->LastTranslator;
     out.LanguageTeam = previous->LanguageTeam;
@@ -371,9 +355,10 @@ int Import(const TImportArgs& given) {
     if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
   }
   const TExchangeFile in = ReadExchange(input.Bytes, args.Input);
-  const std::string codePage = args.CodePage          ? *args.CodePage
-                               : !in.CodePage.empty() ? in.CodePage
-                                                      : std::string("windows-1252");
+  const std::string codePage = args.CodePage ? *args.CodePage
+                               : !in.CodePage.empty()
+                                   ? in.CodePage
+                                   : Ps3codepage::AnsiCodePageOf(args.Output ? *args.Output : std::string());
   if (existing) {
     // One file, one code page: texts written in another than the file's own would turn it into two.
     const Ps3codepage::TCodePage cp(codePage);
@@ -383,11 +368,13 @@ int Import(const TImportArgs& given) {
       if (f.Kind == "utf8" || f.Kind == "undefined-byte")
         throw EToolError("cannot import into " + Quoted(*args.Output) + ": line " + std::to_string(f.Line) +
                              ": the file is not in " + Sysutils::UpperCase(codePage) + ", the code page " +
-                             (args.CodePage ? "given" : Quoted(args.Input) + " names") +
+                             (args.CodePage          ? std::string("given")
+                              : !in.CodePage.empty() ? Quoted(args.Input) + " names"
+                                                     : "of the language " + Quoted(*args.Output) + " is named for") +
                              " (give the file's own with --codepage, or convert one of the two first); nothing "
                              "written",
                          ExitProblems);
-    const std::string fileLanguage = LanguageOf(*args.Output);
+    const std::string fileLanguage = Ps3codepage::LanguageOf(*args.Output);
     auto primary = [](const std::string& tag) { return Sysutils::LowerCase(tag.substr(0, tag.find_first_of("_-@."))); };
     if (!in.Language.empty() && !fileLanguage.empty() && primary(in.Language) != primary(fileLanguage)) {
       std::cout.flush();
@@ -432,7 +419,7 @@ int Pretranslate(const TPretranslateArgs& args) {
   const TExchangeFile from = Entries(args.From, fromInput.Bytes, cp, nullptr, true);
   TExchangeFile out = Entries(args.Target, targetContent ? targetContent->Bytes : std::string(), cp, nullptr,
                               targetContent && !targetContent->Bytes.empty());
-  out.Language = args.Language ? *args.Language : LanguageOf(args.Target);
+  out.Language = args.Language ? *args.Language : Ps3codepage::LanguageOf(args.Target);
   std::vector<std::string> filled;
   for (std::size_t i = 0; i < out.Entries.size() && i < from.Entries.size(); ++i) {
     TEntry& e = out.Entries[i];

@@ -73,9 +73,10 @@ int Export(const TExportArgs& args);
 // a Language other than its name's is warned about. Untranslated entries leave an existing file's
 // values alone and give a new file the library's texts.
 struct TImportArgs {
-  std::string Input;                    // the PO or XLIFF file
-  std::optional<std::string> Output;    // the INI file to write or update; none or "-": standard output
-  std::optional<std::string> CodePage;  // default: the file's X-Lumaro-Codepage, else windows-1252
+  std::string Input;                  // the PO or XLIFF file
+  std::optional<std::string> Output;  // the INI file to write or update; none or "-": standard output
+  std::optional<std::string>
+      CodePage;  // default: the file's X-Lumaro-Codepage, else Ps3codepage::AnsiCodePageOf(Output)
   bool UseFuzzy = false;
 };
 int Import(const TImportArgs& args);

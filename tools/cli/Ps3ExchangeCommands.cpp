@@ -13,9 +13,10 @@ using Ps3cli::Given;
 
 namespace {
 
-// -o/--output, --force, --format and --codepage of a command that writes an export.
+// -o/--output, --force, --format and --codepage (`codePageOption`) of a command that writes an export.
 CLI::Option* AddExportOutput(CLI::App& command, std::string& output, bool& force, TFormat& format,
-                             std::string& codePage, const std::string& codePageHelp) {
+                             std::string& codePage, CLI::Option*& codePageOption, const std::string& texts,
+                             const std::string& named) {
   static const std::map<std::string, TFormat> formats{{"po", TFormat::Po}, {"xliff", TFormat::Xliff}};
   CLI::Option* out =
       command.add_option("-o,--output", output, "Write to OUT (replaced atomically) instead of standard output")
@@ -24,7 +25,7 @@ CLI::Option* AddExportOutput(CLI::App& command, std::string& output, bool& force
   command.add_option("--format", format, "po (default) or xliff (XLIFF 1.2)")
       ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
       ->type_name("FORMAT");
-  command.add_option("--codepage", codePage, codePageHelp)->capture_default_str()->type_name("CP");
+  codePageOption = Ps3cli::AddCodePage(command, codePage, texts, named);
   return out;
 }
 
@@ -42,8 +43,9 @@ Ps3cli::TCommand ExportCommand(CLI::App& app) {
   CLI::Option* pot = cmd->add_flag("--template", o->Args.Template,
                                    "Write a template (POT) instead: every entry untranslated, no FILE read");
   pot->excludes(file);
-  CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage,
-                                        "The code page of FILE's texts (iconv name)");
+  CLI::Option* codePage = nullptr;
+  CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage, codePage,
+                                        "FILE's texts", "FILE");
   CLI::Option* language =
       cmd->add_option("--language", o->Language, "The language (default: OLD's, else FILE's name)")->type_name("LANG");
   CLI::Option* merge =
@@ -62,13 +64,14 @@ Ps3cli::TCommand ExportCommand(CLI::App& app) {
       "Exit status: 0 written; 1 a byte FILE's code page does not define, a NUL byte, or FILE has no section of\n"
       "texts (nothing written); 2 a file cannot be read, OUT exists (without --force), a code page that is no\n"
       "translation file's (UTF-16, //TRANSLIT, ...) or wrong arguments.");
-  return {cmd, [o, output, language, merge, file] {
+  return {cmd, [o, output, language, merge, file, codePage] {
             if (!o->Args.Template && !file->count())
               throw Ps3errors::EToolError("export: FILE or --template is required", Ps3errors::ExitUsage);
             TExportArgs args = o->Args;
             args.Output = Given(output, o->Output);
             args.Language = Given(language, o->Language);
             args.Merge = Given(merge, o->Merge);
+            args.CodePage = Ps3cli::CodePageFor(codePage, o->Args.CodePage, o->Args.Template ? "" : o->Args.Input);
             return Export(args);
           }};
 }
@@ -88,8 +91,10 @@ Ps3cli::TCommand ImportCommand(CLI::App& app) {
                                         "output")
                             ->type_name("OUT.ini");
   CLI::Option* codePage =
-      cmd->add_option("--codepage", o->CodePage,
-                      "The code page to write (default: the file's X-Lumaro-Codepage, else windows-1252)")
+      cmd->add_option(
+             "--codepage", o->CodePage,
+             "The code page to write (iconv name; default: the file's X-Lumaro-Codepage, else the code page of the "
+             "language OUT.ini is named for (ja.ini: CP932), else windows-1252)")
           ->type_name("CP");
   cmd->add_flag("--use-fuzzy", o->Args.UseFuzzy, "Import fuzzy entries too");
   cmd->footer(
@@ -124,8 +129,9 @@ Ps3cli::TCommand PretranslateCommand(CLI::App& app) {
   cmd->add_option("TARGET", o->Args.Target, "The translation file to fill (it need not exist)")
       ->required()
       ->type_name("");
-  CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage,
-                                        "The code page of both files' texts (iconv name)");
+  CLI::Option* codePage = nullptr;
+  CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage, codePage,
+                                        "both files' texts", "TARGET");
   CLI::Option* language =
       cmd->add_option("--language", o->Language, "The language (default: TARGET's name)")->type_name("LANG");
   cmd->footer(
@@ -133,8 +139,9 @@ Ps3cli::TCommand PretranslateCommand(CLI::App& app) {
       "translation is never replaced. Import the reviewed file with lumaro-ps3 import.\n"
       "Exit status: 0 written; 1 a byte the code page does not define; 2 a file cannot be read, OUT exists\n"
       "(without --force) or wrong arguments.");
-  return {cmd, [o, output, language] {
+  return {cmd, [o, output, language, codePage] {
             TPretranslateArgs args = o->Args;
+            args.CodePage = Ps3cli::CodePageFor(codePage, o->Args.CodePage, o->Args.Target);
             args.Output = Given(output, o->Output);
             args.Language = Given(language, o->Language);
             return Pretranslate(args);
