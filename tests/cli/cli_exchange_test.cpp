@@ -12,6 +12,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1057,10 +1058,32 @@ TEST(CliExchange, ImportIntoAnExistingFileReadsItOnceAndMergesIntoThoseBytes) {
   const std::string german = ReadBytes(German);
   const fs::path output = fs::absolute(dir / "de.ini");
   WriteBytes(output, german);
-  // -y names the file behind each descriptor, -P keeps only the calls on this file.
-  const TToolRun run = RunProgram({"strace", "-f", "-qq", "-y", "-s", "0", "-e", "signal=none", "-e",
-                                   "trace=open,openat,read,pread64,readv,preadv,preadv2,mmap", "-P", output.string(),
-                                   "-o", "trace.txt", LUMARO_PS3_TOOL, "import", "de.po", "-o", output.string()},
+  // -y names the file behind each descriptor, -P keeps only the calls on this file. LeakSanitizer
+  // cannot run under ptrace, so a sanitizer build of the tool checks no leaks here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
+  const TToolRun run = RunProgram({"env",
+                                   asanOptions,
+                                   "strace",
+                                   "-f",
+                                   "-qq",
+                                   "-y",
+                                   "-s",
+                                   "0",
+                                   "-e",
+                                   "signal=none",
+                                   "-e",
+                                   "trace=open,openat,read,pread64,readv,preadv,preadv2,mmap",
+                                   "-P",
+                                   output.string(),
+                                   "-o",
+                                   "trace.txt",
+                                   LUMARO_PS3_TOOL,
+                                   "import",
+                                   "de.po",
+                                   "-o",
+                                   output.string()},
                                   dir.Path());
   ASSERT_EQ(run.Exit, 0) << Describe(run);
   std::string expected = german;
