@@ -4,7 +4,7 @@
 #include "BenchFiles.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "Ps3Edit.h"
+#include "engine/edit/Server.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -23,9 +23,9 @@ std::string CopyOfGerman(const std::string& name) {
 
 void BM_SaveThroughServer(benchmark::State& state) {
   const std::string path = CopyOfGerman("edit-server.ini");
-  Ps3edit::TEditSession session(path, "windows-1252");
-  const std::string token = Ps3edit::NewToken();
-  Ps3edit::TEditServer server(session, token);
+  Engine::Edit::TEditSession session(path, "windows-1252");
+  const std::string token = Engine::Edit::NewToken();
+  Engine::Edit::TEditServer server(session, token);
   const int port = server.Bind(0);
   std::thread serving([&] { server.Run(); });
   const std::string host = "127.0.0.1:" + std::to_string(port);

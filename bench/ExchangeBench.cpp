@@ -5,10 +5,10 @@
 // processes.
 #include "BenchFiles.h"
 #include "IniFiles.h"
-#include "Ps3CodePage.h"
-#include "Ps3Exchange.h"
-#include "Ps3Po.h"
 #include "StringList.h"
+#include "engine/codepage/CodePage.h"
+#include "engine/exchange/Exchange.h"
+#include "engine/exchange/Po.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,10 +17,10 @@
 namespace {
 
 std::string ExportPo(const std::string& ini) {
-  const Ps3codepage::TCodePage cp("windows-1252");
-  Ps3exchange::TExchangeFile file = Ps3exchange::ExportEntries("de.ini", ini, cp, nullptr);
+  const Engine::CodePage::TCodePage cp("windows-1252");
+  Engine::Exchange::TExchangeFile file = Engine::Exchange::ExportEntries("de.ini", ini, cp, nullptr);
   file.Language = "de";
-  return Ps3po::WritePo(file);
+  return Engine::Po::WritePo(file);
 }
 
 void BM_Export(benchmark::State& state) {
@@ -32,8 +32,8 @@ BENCHMARK(BM_Export)->Name("Exchange/InProcess/Export/de")->Unit(benchmark::kMic
 // The export's own part: the entries, before libgettextpo prints them.
 void BM_Entries(benchmark::State& state) {
   const std::string ini = Lumarobench::ReadFileBytes(Lumarobench::BenchFiles().German);
-  const Ps3codepage::TCodePage cp("windows-1252");
-  for (auto _ : state) benchmark::DoNotOptimize(Ps3exchange::ExportEntries("de.ini", ini, cp, nullptr));
+  const Engine::CodePage::TCodePage cp("windows-1252");
+  for (auto _ : state) benchmark::DoNotOptimize(Engine::Exchange::ExportEntries("de.ini", ini, cp, nullptr));
 }
 BENCHMARK(BM_Entries)->Name("Exchange/InProcess/Entries/de")->Unit(benchmark::kMicrosecond);
 
@@ -42,9 +42,9 @@ void BM_Import(benchmark::State& state) {
   const std::string po = ExportPo(ini);
   std::string out;
   for (auto _ : state) {
-    const Ps3exchange::TExchangeFile file = Ps3po::ReadPo(po, "de.po");
+    const Engine::Exchange::TExchangeFile file = Engine::Po::ReadPo(po, "de.po");
     Inifiles::TMemIniFile document("");
-    Ps3exchange::ImportEntries(file, "de.po", "windows-1252", false, document);
+    Engine::Exchange::ImportEntries(file, "de.po", "windows-1252", false, document);
     Classes::TStringList lines;
     document.GetStrings(lines);
     out = lines.Text().str();
@@ -63,7 +63,7 @@ std::string Undecodable(std::size_t bytes) {
 }
 
 void BM_UndefinedBytes(benchmark::State& state) {
-  const Ps3codepage::TCodePage cp("SHIFT_JIS");
+  const Engine::CodePage::TCodePage cp("SHIFT_JIS");
   const std::string text = Undecodable(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(cp.UndefinedBytes(text));
   state.SetComplexityN(state.range(0));
@@ -75,7 +75,7 @@ BENCHMARK(BM_UndefinedBytes)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ToUtf8(benchmark::State& state) {
-  const Ps3codepage::TCodePage cp("SHIFT_JIS");
+  const Engine::CodePage::TCodePage cp("SHIFT_JIS");
   const std::string text = Undecodable(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(cp.ToUtf8(text));
   state.SetComplexityN(state.range(0));

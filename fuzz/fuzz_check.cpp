@@ -1,4 +1,4 @@
-// `lumaro-ps3 check` over arbitrary bytes, through the tool's own library (Ps3check), in one of
+// `lumaro-ps3 check` over arbitrary bytes, through the tool's own library (Engine::Check), in one of
 // three code pages chosen by the input's length. Checked on every input:
 //   - the only failure is EToolError with exit status 2 (a NUL byte, no text file);
 //   - the JSON report is well-formed JSON and both reports are valid UTF-8;
@@ -15,12 +15,12 @@
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "Ps3Check.h"
-#include "Ps3CodePage.h"
-#include "Ps3Errors.h"
-#include "Ps3IniScan.h"
 #include "StringList.h"
 #include "ValidUtf8.h"
+#include "engine/check/Check.h"
+#include "engine/check/IniScan.h"
+#include "engine/codepage/CodePage.h"
+#include "engine/support/Errors.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ const std::vector<System::AnsiString>& Defaults() {
   return texts;
 }
 
-const Ps3codepage::TCodePage& CodePage(std::size_t size) {
-  static const Ps3codepage::TCodePage cp1252("windows-1252"), utf8("UTF-8"), cp1250("ISO-8859-2");
+const Engine::CodePage::TCodePage& CodePage(std::size_t size) {
+  static const Engine::CodePage::TCodePage cp1252("windows-1252"), utf8("UTF-8"), cp1250("ISO-8859-2");
   switch (size % 3) {
     case 0:
       return cp1252;
@@ -147,17 +147,17 @@ const Ps3codepage::TCodePage& CodePage(std::size_t size) {
 
 // The scanner's view and TMemIniFile's agree on every section and key, both ways.
 void CheckScanAgainstIniFile(std::string_view content) {
-  const Ps3iniscan::TIniScan scan(content);
+  const Engine::IniScan::TIniScan scan(content);
   Classes::TStringList lines;
   lines.SetText(content);
   Inifiles::TMemIniFile ini("");
   ini.SetStrings(lines);
 
-  for (const Ps3iniscan::TIniLine& line : scan.Lines()) {
-    if (line.Kind != Ps3iniscan::TLineKind::Key || line.Section == 0) continue;
+  for (const Engine::IniScan::TIniLine& line : scan.Lines()) {
+    if (line.Kind != Engine::IniScan::TLineKind::Key || line.Section == 0) continue;
     const std::string_view section = scan.Headers()[line.Section - 1]->Name;
     if (scan.ReadSection(section) != scan.Headers()[line.Section - 1]) continue;  // a later duplicate
-    const Ps3iniscan::TIniLine* read = scan.ReadKey(section, line.Name);
+    const Engine::IniScan::TIniLine* read = scan.ReadKey(section, line.Name);
     LUMARO_FUZZ_CHECK(read != nullptr, "the scanner misses a key line of its own");
     LUMARO_FUZZ_CHECK(ini.ValueExists(section, line.Name), "TMemIniFile misses a key the scanner reads");
     const std::string byIni = ini.ReadString(section, line.Name, "").str();
@@ -173,7 +173,7 @@ void CheckScanAgainstIniFile(std::string_view content) {
     Classes::TStringList keys;
     ini.ReadSection(section, keys);
     for (const System::AnsiString& key : keys) {
-      const Ps3iniscan::TIniLine* read = scan.ReadKey(section, key);
+      const Engine::IniScan::TIniLine* read = scan.ReadKey(section, key);
       LUMARO_FUZZ_CHECK(read != nullptr, "TMemIniFile reads a key the scanner misses");
       LUMARO_FUZZ_CHECK(read->Value == ini.ReadString(section, key, "").str(), "values differ");
     }
@@ -184,13 +184,13 @@ void CheckScanAgainstIniFile(std::string_view content) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view content = Lumarofuzz::Bytes(data, size);
-  const Ps3codepage::TCodePage& cp = CodePage(size);
+  const Engine::CodePage::TCodePage& cp = CodePage(size);
   CheckScanAgainstIniFile(content);
-  Ps3check::TCheckReport report;
+  Engine::Check::TCheckReport report;
   try {
-    report = Ps3check::CheckTranslation("fuzz.ini", content, cp, Defaults());
-  } catch (const Ps3errors::EToolError& e) {
-    LUMARO_FUZZ_CHECK(e.ExitCode() == Ps3errors::ExitUsage, e.what());
+    report = Engine::Check::CheckTranslation("fuzz.ini", content, cp, Defaults());
+  } catch (const Engine::Errors::EToolError& e) {
+    LUMARO_FUZZ_CHECK(e.ExitCode() == Engine::Errors::ExitUsage, e.what());
     LUMARO_FUZZ_CHECK(content.find('\0') != std::string_view::npos, "refused a file without NUL bytes");
     return 0;
   }
@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < content.size(); ++i)
     if (content[i] == '\n' || (content[i] == '\r' && (i + 1 == content.size() || content[i + 1] != '\n'))) ++lineCount;
   if (!content.empty() && content.back() != '\n' && content.back() != '\r') ++lineCount;
-  for (const Ps3check::TFinding& f : report.Findings) {
+  for (const Engine::Check::TFinding& f : report.Findings) {
     LUMARO_FUZZ_CHECK(f.Line <= lineCount, "a finding names a line past the end");
     LUMARO_FUZZ_CHECK(!f.Kind.empty() && !f.Message.empty(), "a finding without kind or message");
     LUMARO_FUZZ_CHECK(f.Message.find('\n') == std::string::npos, "a finding's message spans lines");
@@ -212,8 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         report.EqualKeys.size() == report.Total.Equal && report.EmptyKeys.size() == report.Total.Empty,
                     "the key lists differ from the counts");
 
-  const std::string text = Ps3check::FormatText(report);
-  const std::string json = Ps3check::FormatJson(report);
+  const std::string text = Engine::Check::FormatText(report);
+  const std::string json = Engine::Check::FormatJson(report);
   LUMARO_FUZZ_CHECK(ValidUtf8(text), "the text report is no UTF-8");
   LUMARO_FUZZ_CHECK(ValidUtf8(json), "the JSON report is no UTF-8");
   LUMARO_FUZZ_CHECK(TJsonValidator(json).Valid(), "the JSON report is malformed");

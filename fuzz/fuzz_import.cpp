@@ -17,12 +17,12 @@
 #include "IniFiles.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "Ps3CodePage.h"
-#include "Ps3Errors.h"
-#include "Ps3Exchange.h"
 #include "StringList.h"
 #include "SysUtils.h"
 #include "ValidUtf8.h"
+#include "engine/codepage/CodePage.h"
+#include "engine/exchange/Exchange.h"
+#include "engine/support/Errors.h"
 
 namespace {
 
@@ -42,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string codePage = CodePages[size % 3];
   const bool useFuzzy = size % 2 == 0;
 
-  Ps3exchange::TExchangeFile file;
+  Engine::Exchange::TExchangeFile file;
   try {
-    file = Ps3exchange::ReadExchange(input, "in");
-  } catch (const Ps3errors::EToolError& e) {
-    LUMARO_FUZZ_CHECK(e.ExitCode() == Ps3errors::ExitUsage, e.what());
+    file = Engine::Exchange::ReadExchange(input, "in");
+  } catch (const Engine::Errors::EToolError& e) {
+    LUMARO_FUZZ_CHECK(e.ExitCode() == Engine::Errors::ExitUsage, e.what());
     return 0;
   }
-  for (const Ps3exchange::TEntry& e : file.Entries) {
+  for (const Engine::Exchange::TEntry& e : file.Entries) {
     LUMARO_FUZZ_CHECK(ValidUtf8(e.Key) && ValidUtf8(e.Source) && ValidUtf8(e.Target) && ValidUtf8(e.Note) &&
                           ValidUtf8(e.Comments) && ValidUtf8(e.PreviousSource),
                       "an entry read is not UTF-8");
@@ -57,33 +57,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Inifiles::TMemIniFile document("");
-  Ps3exchange::TImportResult result;
+  Engine::Exchange::TImportResult result;
   try {
-    result = Ps3exchange::ImportEntries(file, "in", codePage, useFuzzy, document);
-  } catch (const Ps3errors::EToolError& e) {
-    LUMARO_FUZZ_CHECK(e.ExitCode() == Ps3errors::ExitProblems, e.what());
+    result = Engine::Exchange::ImportEntries(file, "in", codePage, useFuzzy, document);
+  } catch (const Engine::Errors::EToolError& e) {
+    LUMARO_FUZZ_CHECK(e.ExitCode() == Engine::Errors::ExitProblems, e.what());
     Classes::TStringList lines;
     document.GetStrings(lines);
     LUMARO_FUZZ_CHECK(lines.Count() == 0, "a refused import wrote texts");
     return 0;
   }
   std::map<std::string, bool> formatBroken;  // by key as written in the input
-  for (const Ps3check::TFinding& f : result.Findings) {
+  for (const Engine::Check::TFinding& f : result.Findings) {
     LUMARO_FUZZ_CHECK(ValidUtf8(f.Message) && ValidUtf8(f.Key), "a finding is not UTF-8");
     LUMARO_FUZZ_CHECK(f.Line <= Lines(input), "a finding's line is past the end");
     if (f.Kind == "placeholder") formatBroken[f.Key] = true;
   }
 
   // What should have been written: per catalogue key, the first live entry naming it.
-  std::map<std::string, const Ps3exchange::TEntry*> first;
-  for (const Ps3exchange::TEntry& e : file.Entries)
+  std::map<std::string, const Engine::Exchange::TEntry*> first;
+  for (const Engine::Exchange::TEntry& e : file.Entries)
     if (!e.Obsolete && !e.Key.empty() && !e.Plural) first.try_emplace(Sysutils::LowerCase(e.Key), &e);
-  Ps3codepage::TConverter encode("UTF-8", codePage);
+  Engine::CodePage::TConverter encode("UTF-8", codePage);
   std::size_t expected = 0;
   for (const Lumaroprintsys3::TCatalogueEntry& c : Lumaroprintsys3::CatalogueEntries()) {
     const auto it = first.find(Sysutils::LowerCase(c.IniKey));
     const bool written = document.ValueExists(Lumaroprintsys3::IniSection, c.IniKey);
-    const Ps3exchange::TEntry* e = it == first.end() ? nullptr : it->second;
+    const Engine::Exchange::TEntry* e = it == first.end() ? nullptr : it->second;
     const bool wanted = e && !e->Target.empty() && (useFuzzy || !e->Fuzzy) && !formatBroken.count(e->Key);
     LUMARO_FUZZ_CHECK(written == wanted, std::string(c.IniKey).c_str());
     if (!written) continue;

@@ -7,11 +7,11 @@
 //  - A JSON string (AppendJsonEscaped, for lumaro-ps3's reports): what JSON requires, '"', '\\'
 //    and every control character: \b \f \n \r \t by letter, the others and DEL as \u00XX.
 //  - A text or name shown in a message (AppendShown: Sysutils::Quoted for the library's messages,
-//    Ps3errors::Shown and Ps3errors::Quoted in tools/cli/Ps3Errors.h for lumaro-ps3's): CR, LF and
+//    Engine::Errors::Shown and Engine::Errors::Quoted in tools/cli/Errors.h for lumaro-ps3's): CR, LF and
 //    tab by letter so that a message stays on one line, every other control character (C1 ones
 //    included) and each byte of no well-formed UTF-8 as \xNN or \uNNNN so that nothing in it acts
 //    on the terminal and the message is UTF-8; a quoted name escapes '"' and '\\' too.
-//  - The preview page of lumaro-ps3 (EscapeHtml, EscapeScriptJson in tools/cli/Ps3Preview.h):
+//  - The preview page of lumaro-ps3 (EscapeHtml, EscapeScriptJson in tools/cli/Preview.h):
 //    HTML character references, and in the JSON it embeds '<', '>' and '&' as \u escapes too, so
 //    that no text can end the script element.
 // The input of the JSON routine is UTF-8; bytes >= 0x80 pass through it and the INI one unchanged.

@@ -1,9 +1,9 @@
 // Accelerator letters shared by two controls of one window: which letter a text has, in which
 // code page two letters are one key, and which windows the check looks at.
-#include "Ps3Accelerators.h"
-#include "Ps3Check.h"
-#include "Ps3CodePage.h"
-#include "Ps3Commands.h"
+#include "engine/check/Accelerators.h"
+#include "engine/check/Check.h"
+#include "engine/check/Readable.h"
+#include "engine/codepage/CodePage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,18 +38,18 @@ TEST(AcceleratorOf, IsTheCharacterAfterTheFirstSingleMarkInLowerCase) {
       {"\xE5\x8D\xB0\xE5\x88\xB7(&P)...", "p"},  // 印刷(&P)...
       {"&1 Seite", "1"},
   };
-  for (const TLetterCase& c : cases) EXPECT_EQ(Ps3accelerators::AcceleratorOf(c.Text), c.Letter) << c.Text;
+  for (const TLetterCase& c : cases) EXPECT_EQ(Engine::Accelerators::AcceleratorOf(c.Text), c.Letter) << c.Text;
 }
 
 // A file of UTF-8 key lines, written in `codePage`, and the accelerator clashes check finds in it.
-std::vector<Ps3check::TFinding> Clashes(const std::string& utf8Lines, const std::string& codePage) {
+std::vector<Engine::Check::TFinding> Clashes(const std::string& utf8Lines, const std::string& codePage) {
   std::string bytes;
-  Ps3codepage::TConverter("UTF-8", codePage).Run("[ExpPrintingSystem3]\r\n" + utf8Lines, bytes);
-  static const std::vector<System::AnsiString> defaults = Ps3commands::DefaultTexts();
-  const Ps3codepage::TCodePage cp(codePage);
-  std::vector<Ps3check::TFinding> out;
-  for (Ps3check::TFinding& f : Ps3check::CheckTranslation("t.ini", bytes, cp, defaults).Findings)
-    if (f.Kind == Ps3accelerators::ConflictKind) out.push_back(std::move(f));
+  Engine::CodePage::TConverter("UTF-8", codePage).Run("[ExpPrintingSystem3]\r\n" + utf8Lines, bytes);
+  static const std::vector<System::AnsiString> defaults = Engine::Readable::DefaultTexts();
+  const Engine::CodePage::TCodePage cp(codePage);
+  std::vector<Engine::Check::TFinding> out;
+  for (Engine::Check::TFinding& f : Engine::Check::CheckTranslation("t.ini", bytes, cp, defaults).Findings)
+    if (f.Kind == Engine::Accelerators::ConflictKind) out.push_back(std::move(f));
   return out;
 }
 
@@ -66,7 +66,7 @@ class AcceleratorClashTest : public ::testing::TestWithParam<TClashCase> {};
 
 TEST_P(AcceleratorClashTest, IsFoundOnlyWhereOneKeyReachesTwoControlsOfOneWindow) {
   const TClashCase& c = GetParam();
-  const std::vector<Ps3check::TFinding> found = Clashes(c.Lines, c.CodePage);
+  const std::vector<Engine::Check::TFinding> found = Clashes(c.Lines, c.CodePage);
   if (c.Clash.empty()) {
     EXPECT_TRUE(found.empty()) << found.front().Message;
     return;
@@ -159,15 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Cli, AcceleratorClashTest, ::testing::ValuesIn(ClashCas
 TEST(AcceleratorClash, OnePairSharingSeveralWindowsIsOneFindingNamingThemAll) {
   // "OK" has no mark; given one, it clashes with the library's "&Help" wherever both buttons stand.
   std::vector<std::string> windows;
-  for (const auto& w : Ps3accelerators::AcceleratorWindows()) {
+  for (const auto& w : Engine::Accelerators::AcceleratorWindows()) {
     const auto has = [&](std::string_view id) {
       return std::any_of(w.Texts.begin(), w.Texts.end(), [&](const auto* t) { return t->Identifier == id; });
     };
     if (has("sdxBtnOK") && has("sdxBtnHelp")) windows.push_back(w.Name);
   }
   ASSERT_GE(windows.size(), 2u) << "the case needs two buttons that stand together in several dialogs";
-  std::vector<Ps3check::TFinding> withHelp;
-  for (Ps3check::TFinding& f : Clashes("sdxBtnOK=&Hilfe OK\r\n", "WINDOWS-1252"))
+  std::vector<Engine::Check::TFinding> withHelp;
+  for (Engine::Check::TFinding& f : Clashes("sdxBtnOK=&Hilfe OK\r\n", "WINDOWS-1252"))
     if (f.OtherKey == "sdxBtnHelp") withHelp.push_back(std::move(f));
   ASSERT_EQ(withHelp.size(), 1u);
   EXPECT_EQ(withHelp[0].Key, "sdxBtnOK");
@@ -178,9 +178,9 @@ TEST(AcceleratorClash, OnePairSharingSeveralWindowsIsOneFindingNamingThemAll) {
 TEST(AcceleratorClash, JsonGivesTheOtherKeyBesideTheKey) {
   std::string bytes =
       "[ExpPrintingSystem3]\r\nsdxPrintDialogAll=&Alle\r\nsdxPrintDialogCurrentPage=&Aktuelle Seite\r\n";
-  const Ps3codepage::TCodePage cp("WINDOWS-1252");
+  const Engine::CodePage::TCodePage cp("WINDOWS-1252");
   const std::string json =
-      Ps3check::FormatJson(Ps3check::CheckTranslation("t.ini", bytes, cp, Ps3commands::DefaultTexts()));
+      Engine::Check::FormatJson(Engine::Check::CheckTranslation("t.ini", bytes, cp, Engine::Readable::DefaultTexts()));
   const std::string problems = json.substr(json.find("\"problems\""));
   EXPECT_THAT(problems, HasSubstr("\"line\": 3,\n      \"key\": \"sdxPrintDialogCurrentPage\",\n      \"kind\": "
                                   "\"accelerator-conflict\","));
@@ -189,7 +189,7 @@ TEST(AcceleratorClash, JsonGivesTheOtherKeyBesideTheKey) {
 
 TEST(AcceleratorClash, TheWindowsCheckedAreTheDialogsAndTheMenusDropDowns) {
   std::vector<std::string> names;
-  for (const auto& w : Ps3accelerators::AcceleratorWindows()) names.push_back(w.Name);
+  for (const auto& w : Engine::Accelerators::AcceleratorWindows()) names.push_back(w.Name);
   EXPECT_THAT(names, ::testing::Contains("the print window"));
   EXPECT_THAT(names, ::testing::Contains("the drop-down under sdxMenuFile in the menu window"));
   EXPECT_THAT(names, ::testing::Not(::testing::Contains("the buttons window")));

@@ -1,10 +1,10 @@
 // `check` on one small fixture per kind of problem: the exit status, how many problems, and the
 // findings with their line numbers.
 #include "LumaroPrintSys3Catalogue.h"
-#include "Ps3Check.h"
-#include "Ps3CodePage.h"
-#include "Ps3Fit.h"
 #include "ToolRunner.h"
+#include "engine/check/Check.h"
+#include "engine/codepage/CodePage.h"
+#include "engine/preview/Fit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -180,14 +180,14 @@ TEST(CheckSuggestions, OnlyTheFirstUnknownKeysGetOneButEveryOneIsReported) {
   for (int i = 0; i < 250; ++i)
     content += "sdxBtnCancel" + std::string(1, static_cast<char>('a' + i % 26)) +
                std::string(1, static_cast<char>('a' + i / 26)) + "=Abbrechen\r\n";
-  const Ps3codepage::TCodePage cp("WINDOWS-1252");
+  const Engine::CodePage::TCodePage cp("WINDOWS-1252");
   const Lumaroprintsys3::TLumaroPrintSys3 fresh(nullptr);
   std::vector<System::AnsiString> defaults;
   for (const auto& e : Lumaroprintsys3::CatalogueEntries()) defaults.push_back(fresh.*e.Text);
 
-  const Ps3check::TCheckReport report = Ps3check::CheckTranslation("many.ini", content, cp, defaults);
+  const Engine::Check::TCheckReport report = Engine::Check::CheckTranslation("many.ini", content, cp, defaults);
   std::vector<std::string> suggestions;
-  for (const Ps3check::TFinding& f : report.Findings)
+  for (const Engine::Check::TFinding& f : report.Findings)
     if (f.Kind == "unknown-key") suggestions.push_back(f.Suggestion);
   ASSERT_EQ(suggestions.size(), 251u);
   EXPECT_EQ(suggestions[0], "") << "no catalogue key is near a key of 100003 bytes";
@@ -320,7 +320,7 @@ class FitEstimateTest : public ::testing::TestWithParam<TWidthCase> {};
 
 TEST_P(FitEstimateTest, IsCloseToTheBrowsersWidth) {
   const TWidthCase& c = GetParam();
-  EXPECT_NEAR(Ps3fit::EstimatedWidth(c.Text), c.Measured, 0.08 * c.Measured);
+  EXPECT_NEAR(Engine::Fit::EstimatedWidth(c.Text), c.Measured, 0.08 * c.Measured);
 }
 
 const TWidthCase WidthCases[] = {

@@ -2,8 +2,8 @@
 // page of the language the file is named for, else windows-1252.
 #include "ToolRunner.h"
 
-#include "Ps3CodePage.h"
 #include "TerminalFrames.h"
+#include "engine/codepage/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST(DefaultCodePage, IsTheAnsiCodePageOfTheLanguageTheFileIsNamedFor) {
       {"ja/x.ini", "windows-1252"},
       {"ja.1252.ini", "windows-1252"},
   };
-  for (const auto& k : cases) EXPECT_EQ(Ps3codepage::AnsiCodePageOf(k.Path), k.CodePage) << k.Path;
+  for (const auto& k : cases) EXPECT_EQ(Engine::CodePage::AnsiCodePageOf(k.Path), k.CodePage) << k.Path;
 }
 
 TEST(DefaultCodePage, AgreesWithTheCodePageOfEveryShippedFile) {
@@ -73,7 +73,7 @@ TEST(DefaultCodePage, AgreesWithTheCodePageOfEveryShippedFile) {
     std::string file, codePage;
     std::getline(fields, file, '\t');
     std::getline(fields, codePage, '\t');
-    std::string named = Ps3codepage::AnsiCodePageOf((Shipped / file).string());
+    std::string named = Engine::CodePage::AnsiCodePageOf((Shipped / file).string());
     for (char& c : named) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(named, codePage) << file;
     ++rows;

@@ -2,10 +2,11 @@
 // standard input reads as the file itself does; devices, sockets and endless inputs are refused in
 // one line; no command writes over its own input, and none replaces an existing file without
 // --force; every message stays one line of UTF-8 whatever the names hold.
-#include "Ps3CodePage.h"
-#include "Ps3Errors.h"
-#include "Ps3Input.h"
 #include "ToolRunner.h"
+#include "engine/codepage/CodePage.h"
+#include "engine/support/Errors.h"
+#include "Output.h"
+#include "engine/support/Input.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ std::string German() { return ReadBytes(SourceDir() / "examples" / "translations
 
 bool ValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t n = Ps3codepage::Utf8SequenceAt(text, at);
+    const std::size_t n = Engine::CodePage::Utf8SequenceAt(text, at);
     if (n == 0) return false;
     at += n;
   }
@@ -490,9 +491,9 @@ class EncodeTest : public ::testing::TestWithParam<TEncodeCase> {};
 
 TEST_P(EncodeTest, RefusesWhatWouldComeBackChangedAndKeepsWhatComesBefore) {
   const TEncodeCase& c = GetParam();
-  Ps3codepage::TConverter encode("UTF-8", c.To);
+  Engine::CodePage::TConverter encode("UTF-8", c.To);
   std::string out = "kept";
-  const Ps3codepage::TConverter::TResult r = encode.Run(c.Text, out);
+  const Engine::CodePage::TConverter::TResult r = encode.Run(c.Text, out);
   const bool refused = c.FailOffset != std::string::npos;
   EXPECT_EQ(r.Ok, !refused);
   EXPECT_FALSE(r.Incomplete);
@@ -501,7 +502,7 @@ TEST_P(EncodeTest, RefusesWhatWouldComeBackChangedAndKeepsWhatComesBefore) {
     EXPECT_EQ(r.FailOffset, c.FailOffset);
   }
   // What was written is the conversion of the accepted start, and reads back as exactly that.
-  Ps3codepage::TConverter decode(c.To, "UTF-8");
+  Engine::CodePage::TConverter decode(c.To, "UTF-8");
   std::string back;
   ASSERT_TRUE(decode.Run(std::string_view(out).substr(4), back).Ok);
   EXPECT_EQ(back, c.Back ? std::string(c.Back) : c.Text.substr(0, done));
@@ -570,11 +571,11 @@ TEST(CliOutputs, MoreThanTheInputLimitIsRefusedAndNothingWritten) {
   const TScratchDir dir;
   const std::string path = (dir / "big.ini").string();
   WriteBytes(path, "old");
-  std::string bytes(Ps3input::MaxInputBytes + 1, 'x');
+  std::string bytes(Engine::Input::MaxInputBytes + 1, 'x');
   try {
-    Ps3input::WriteOutput(path, bytes);
+    Cli::WriteOutput(path, bytes);
     ADD_FAILURE() << "nothing refused";
-  } catch (const Ps3errors::EToolError& e) {
+  } catch (const Engine::Errors::EToolError& e) {
     EXPECT_EQ(e.ExitCode(), 1);
     EXPECT_EQ(std::string(e.what()), "cannot write \"" + path +
                                          "\": it would hold 268435457 bytes, more than the 256 "
@@ -583,8 +584,8 @@ TEST(CliOutputs, MoreThanTheInputLimitIsRefusedAndNothingWritten) {
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.ini"});
   bytes.pop_back();
-  Ps3input::WriteOutput(path, bytes);
-  EXPECT_EQ(Ps3input::ReadInput(path).Bytes.size(), Ps3input::MaxInputBytes);
+  Cli::WriteOutput(path, bytes);
+  EXPECT_EQ(Engine::Input::ReadInput(path).Bytes.size(), Engine::Input::MaxInputBytes);
 }
 
 TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {

@@ -5,8 +5,8 @@
 
 #include "IniFiles.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "Ps3IniScan.h"
 #include "StringList.h"
+#include "engine/check/IniScan.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Ps3iniscan::TIniLine;
-using Ps3iniscan::TLineKind;
+using Engine::IniScan::TIniLine;
+using Engine::IniScan::TLineKind;
 
 std::vector<fs::path> Fixtures() {
   std::vector<fs::path> files;
@@ -33,7 +33,7 @@ std::vector<fs::path> Fixtures() {
 const System::AnsiString Absent("\x01<absent>\x01");
 
 void ExpectSameReading(const std::string& content, const Inifiles::TMemIniFile& ini) {
-  const Ps3iniscan::TIniScan scan(content);
+  const Engine::IniScan::TIniScan scan(content);
 
   Classes::TStringList sections;
   ini.ReadSections(sections);
@@ -102,13 +102,13 @@ TEST(CliScanner, ReadsTheCornersOfTheLineRulesAsTMemIniFileDoes) {
 }
 
 TEST(CliScanner, NumbersLinesAsTheyEndInTheFile) {
-  const Ps3iniscan::TIniScan scan("a\r\nb\rc\nd\r\n\r\ne");
+  const Engine::IniScan::TIniScan scan("a\r\nb\rc\nd\r\n\r\ne");
   std::vector<std::string> texts;
   for (const TIniLine& l : scan.Lines()) texts.emplace_back(l.Text);
   EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
   EXPECT_EQ(scan.Lines().back().Number, 6u);
-  EXPECT_EQ(Ps3iniscan::TIniScan("x\n").Lines().size(), 1u);
-  EXPECT_EQ(Ps3iniscan::TIniScan("").Lines().size(), 0u);
+  EXPECT_EQ(Engine::IniScan::TIniScan("x\n").Lines().size(), 1u);
+  EXPECT_EQ(Engine::IniScan::TIniScan("").Lines().size(), 0u);
 }
 
 }  // namespace

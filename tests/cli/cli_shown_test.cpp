@@ -1,6 +1,6 @@
 // A text of a translation file shown in a finding: escaped as every message shows texts, cut
 // after a number of characters.
-#include "Ps3Check.h"
+#include "engine/check/Check.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ void PrintTo(const TEscapedCase& c, std::ostream* os) {
 class EscapedText : public testing::TestWithParam<TEscapedCase> {};
 
 TEST_P(EscapedText, EscapesAsMessagesDoAndCutsAtTheLimit) {
-  EXPECT_EQ(Ps3check::EscapedText(GetParam().Utf8, GetParam().Limit), GetParam().Shown);
+  EXPECT_EQ(Engine::Check::EscapedText(GetParam().Utf8, GetParam().Limit), GetParam().Shown);
 }
 
 constexpr std::size_t All = std::string::npos;

@@ -1,5 +1,5 @@
 // What check compares between a default text and its translation.
-#include "Ps3TextRules.h"
+#include "engine/check/TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Ps3textrules;
+using namespace Engine::TextRules;
 
 TEST(CliTextRules, CountsAcceleratorMarksButNotLiteralAmpersands) {
   const struct {

@@ -3,9 +3,9 @@
 // of at most 80 columns, whatever the code page of the translation.
 #include "ToolRunner.h"
 
-#include "Ps3CodePage.h"
-#include "Ps3Fit.h"
 #include "TerminalFrames.h"
+#include "engine/codepage/CodePage.h"
+#include "engine/preview/Fit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 // `utf8` in the code page `name`.
 std::string Encode(const std::string& utf8, const std::string& name) {
-  Ps3codepage::TConverter to("UTF-8", name);
+  Engine::CodePage::TConverter to("UTF-8", name);
   std::string out;
   EXPECT_TRUE(to.Run(utf8, out).Ok) << name;
   return out;
@@ -69,7 +69,7 @@ TEST(Widths, TextsAreMeasuredByCharactersInTheirCodePage) {
        2, 0, ""},
   };
   for (const TWidthCase& k : cases) {
-    const Ps3codepage::TCodePage cp(k.CodePage);
+    const Engine::CodePage::TCodePage cp(k.CodePage);
     const std::string text = Encode(k.Utf8, k.CodePage);
     SCOPED_TRACE(std::string(k.CodePage) + " " + k.Utf8);
     EXPECT_EQ(cp.Columns(text), k.Columns);
@@ -90,19 +90,19 @@ TEST(Widths, AnUndefinedByteTakesOneColumn) {
                                    "a\x81"
                                    "b"}};
   for (const auto& [name, text] : cases) {
-    const Ps3codepage::TCodePage cp(name);
+    const Engine::CodePage::TCodePage cp(name);
     EXPECT_EQ(cp.Columns(text), 3u) << name;
     EXPECT_EQ(cp.FitColumns(text, 2), 2u) << name;
   }
 }
 
 TEST(Widths, TheFitEstimateCountsWideCharactersAsSquaresAndMarksAsNothing) {
-  EXPECT_EQ(Ps3fit::EstimatedWidth("e\xCC\x81t\xCC\xA3\xCC\x82"), Ps3fit::EstimatedWidth("et"));
-  EXPECT_GT(Ps3fit::EstimatedWidth("印"), Ps3fit::EstimatedWidth("W"));
-  EXPECT_EQ(Ps3fit::EstimatedWidth("キャンセル"), 5 * Ps3fit::EstimatedWidth("印"));
-  EXPECT_EQ(Ps3fit::EstimatedWidth("\xC3\x89"
-                                   "crire"),
-            Ps3fit::EstimatedWidth("Ecrire"));
+  EXPECT_EQ(Engine::Fit::EstimatedWidth("e\xCC\x81t\xCC\xA3\xCC\x82"), Engine::Fit::EstimatedWidth("et"));
+  EXPECT_GT(Engine::Fit::EstimatedWidth("印"), Engine::Fit::EstimatedWidth("W"));
+  EXPECT_EQ(Engine::Fit::EstimatedWidth("キャンセル"), 5 * Engine::Fit::EstimatedWidth("印"));
+  EXPECT_EQ(Engine::Fit::EstimatedWidth("\xC3\x89"
+                                        "crire"),
+            Engine::Fit::EstimatedWidth("Ecrire"));
 }
 
 struct TFixture {

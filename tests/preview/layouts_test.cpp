@@ -4,8 +4,8 @@
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "PlatformRecorder.h"
-#include "Ps3Areas.h"
-#include "Ps3Errors.h"
+#include "engine/preview/Areas.h"
+#include "engine/support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(Layouts, EveryControlLiesWithinItsWindow) {
 TEST(Layouts, TheWindowsOfAnAreaShowAllOfItsTexts) {
   for (const auto& area : CatalogueAreas()) {
     std::set<const System::TResStringRec*> shown;
-    for (const TDialogView* v : Ps3areas::WindowsOfArea(area))
+    for (const TDialogView* v : Engine::Areas::WindowsOfArea(area))
       for (const Dxpsdialogs::TControl& c : v->Controls) shown.insert(c.Text);
     for (std::size_t p = area.First; p <= area.Last; ++p)
       EXPECT_TRUE(shown.count(CatalogueEntries()[p - 1].ResourceString))
@@ -86,12 +86,12 @@ TEST(Layouts, TheWindowsOfAnAreaShowAllOfItsTexts) {
 
 TEST(Layouts, AnAreaIsFoundByNumberHeadingOrTheStartOfOneHeading) {
   const auto areas = CatalogueAreas();
-  EXPECT_EQ(&Ps3areas::FindArea("1"), &areas[0]);
-  EXPECT_EQ(&Ps3areas::FindArea(std::to_string(areas.size())), &areas.back());
-  EXPECT_EQ(&Ps3areas::FindArea("MENU TEXTS"), &Ps3areas::FindArea("Menu t"));
-  EXPECT_STREQ(Ps3areas::FindArea("zoom").Heading, "Zoom dialog");
+  EXPECT_EQ(&Engine::Areas::FindArea("1"), &areas[0]);
+  EXPECT_EQ(&Engine::Areas::FindArea(std::to_string(areas.size())), &areas.back());
+  EXPECT_EQ(&Engine::Areas::FindArea("MENU TEXTS"), &Engine::Areas::FindArea("Menu t"));
+  EXPECT_STREQ(Engine::Areas::FindArea("zoom").Heading, "Zoom dialog");
   for (const char* wrong : {"0", "53", "", "Page setup", "nonesuch", "1x"})
-    EXPECT_THROW(Ps3areas::FindArea(wrong), Ps3errors::EToolError) << wrong;
+    EXPECT_THROW(Engine::Areas::FindArea(wrong), Engine::Errors::EToolError) << wrong;
 }
 
 TEST(TextWindows, EveryTextIsDrawnAndEveryFrameIsClosedWithin80Columns) {

@@ -7,9 +7,9 @@
 
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "Ps3Check.h"
-#include "Ps3CodePage.h"
 #include "ValidUtf8.h"
+#include "engine/check/Check.h"
+#include "engine/codepage/CodePage.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ class CheckReportIsUtf8 : public testing::TestWithParam<std::string> {};
 // The old long forms beyond U+10FFFF (4 to 6 bytes) are no UTF-8; glibc's iconv passes them from
 // UTF-8 to UTF-8 unchanged, so the report must not rely on it to replace them.
 TEST_P(CheckReportIsUtf8, ForBytesBeyondUnicodeInAUtf8File) {
-  const Ps3codepage::TCodePage utf8("UTF-8");
+  const Engine::CodePage::TCodePage utf8("UTF-8");
   const std::vector<System::AnsiString> defaults = DefaultTexts();
-  const Ps3check::TCheckReport report = Ps3check::CheckTranslation("found.ini", GetParam(), utf8, defaults);
-  EXPECT_TRUE(ValidUtf8(Ps3check::FormatText(report))) << Ps3check::FormatText(report);
-  EXPECT_TRUE(ValidUtf8(Ps3check::FormatJson(report))) << Ps3check::FormatJson(report);
+  const Engine::Check::TCheckReport report = Engine::Check::CheckTranslation("found.ini", GetParam(), utf8, defaults);
+  EXPECT_TRUE(ValidUtf8(Engine::Check::FormatText(report))) << Engine::Check::FormatText(report);
+  EXPECT_TRUE(ValidUtf8(Engine::Check::FormatJson(report))) << Engine::Check::FormatJson(report);
   EXPECT_TRUE(ValidUtf8(utf8.ToUtf8(GetParam())));
 }
 

@@ -1,10 +1,10 @@
 // lumaro-ps3: the translator's tool for TLumaroPrintSys3 translation files.
+#include "Commands.h"
+#include "EditCommand.h"
+#include "ExchangeCommands.h"
 #include "Forms.h"
 #include "LumaroPrintSys3.h"
-#include "Ps3Commands.h"
-#include "Ps3Edit.h"
-#include "Ps3Errors.h"
-#include "Ps3ExchangeCommands.h"
+#include "engine/support/Errors.h"
 
 #include <exception>
 #include <iostream>
@@ -26,21 +26,21 @@ void PrintError(std::string message) {
 }
 
 // The commands in the order --help lists them. A new command is one function that adds it (see
-// Ps3Cli.h) and one entry here, one a line.
+// Options.h) and one entry here, one a line.
 // clang-format off
-constexpr Ps3cli::TAddCommand Commands[] = {
-    Ps3commands::TemplateCommand,
-    Ps3commands::CheckCommand,
-    Ps3commands::UpdateCommand,
-    Ps3commands::ApplyCommand,
-    Ps3commands::PreviewCommand,
-    Ps3edit::EditCommand,
-    Ps3commands::ConvertCommand,
-    Ps3commands::FormCommand,
-    Ps3commands::CatalogueCommand,
-    Ps3exchange::ExportCommand,
-    Ps3exchange::ImportCommand,
-    Ps3exchange::PretranslateCommand,
+constexpr Cli::TAddCommand Commands[] = {
+    Commands::TemplateCommand,
+    Commands::CheckCommand,
+    Commands::UpdateCommand,
+    Commands::ApplyCommand,
+    Commands::PreviewCommand,
+    Commands::EditCommand,
+    Commands::ConvertCommand,
+    Commands::FormCommand,
+    Commands::CatalogueCommand,
+    Commands::ExportCommand,
+    Commands::ImportCommand,
+    Commands::PretranslateCommand,
 };
 // clang-format on
 
@@ -52,21 +52,21 @@ int Run(int argc, char** argv) {
       "Exit status: 0 done (check: no problems); 1 problems found, or the content refused (nothing written);\n"
       "2 wrong arguments, or a file that cannot be read.\n"
       "Run `lumaro-ps3 COMMAND --help` for a command's options.");
-  std::vector<Ps3cli::TCommand> commands;
-  for (const Ps3cli::TAddCommand add : Commands) commands.push_back(add(app));
+  std::vector<Cli::TCommand> commands;
+  for (const Cli::TAddCommand add : Commands) commands.push_back(add(app));
 
   // CLI11 would say "a subcommand is required" for both; name the commands instead.
   std::string names;
   bool known = false;
-  for (const Ps3cli::TCommand& c : commands) {
+  for (const Cli::TCommand& c : commands) {
     known = known || (argc > 1 && c.App->get_name() == argv[1]);
     names += (names.empty() ? "" : ", ") + c.App->get_name();
   }
   if (argc < 2 || (argv[1][0] != '-' && !known))
-    throw Ps3errors::EToolError(argc < 2
-                                    ? "a command is required: " + names
-                                    : "unknown command " + Ps3errors::Quoted(argv[1]) + ": the commands are " + names,
-                                Ps3errors::ExitUsage);
+    throw Engine::Errors::EToolError(
+        argc < 2 ? "a command is required: " + names
+                 : "unknown command " + Engine::Errors::Quoted(argv[1]) + ": the commands are " + names,
+        Engine::Errors::ExitUsage);
 
   try {
     app.parse(argc, argv);
@@ -77,17 +77,17 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    throw Ps3errors::EToolError(e.what(), Ps3errors::ExitUsage);
+    throw Engine::Errors::EToolError(e.what(), Engine::Errors::ExitUsage);
   }
-  for (const Ps3cli::TCommand& c : commands)
+  for (const Cli::TCommand& c : commands)
     if (*c.App) return c.Run();
-  throw Ps3errors::EToolError("a command is required: " + names, Ps3errors::ExitUsage);
+  throw Engine::Errors::EToolError("a command is required: " + names, Engine::Errors::ExitUsage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = Ps3errors::ExitProblems;
+  int status = Engine::Errors::ExitProblems;
   try {
     Forms::Initialization();
     Lumaroprintsys3::Initialization();
@@ -98,14 +98,14 @@ int main(int argc, char** argv) {
       std::cout.flush();
       if (!std::cout) {
         PrintError("cannot write standard output");
-        status = Ps3errors::ExitProblems;
+        status = Engine::Errors::ExitProblems;
       }
-    } catch (const Ps3errors::EToolError& e) {
+    } catch (const Engine::Errors::EToolError& e) {
       PrintError(e.what());
       status = e.ExitCode();
     } catch (const Classes::EFOpenError& e) {
       PrintError(e.what());
-      status = Ps3errors::ExitUsage;
+      status = Engine::Errors::ExitUsage;
     } catch (const std::bad_alloc&) {
       PrintError("out of memory");
     } catch (const std::exception& e) {
@@ -117,10 +117,10 @@ int main(int argc, char** argv) {
     Forms::Finalization();
   } catch (const std::exception& e) {
     PrintError(std::string("start-up or shut-down failed: ") + e.what());
-    status = Ps3errors::ExitProblems;
+    status = Engine::Errors::ExitProblems;
   } catch (...) {
     PrintError("start-up or shut-down failed");
-    status = Ps3errors::ExitProblems;
+    status = Engine::Errors::ExitProblems;
   }
   return status;
 }

@@ -9,9 +9,9 @@
 #include "Dxpsdialogs.h"
 #include "FileIO.h"
 #include "Palette.h"
-#include "Ps3Errors.h"
 #include "Streaming.h"
 #include "SysUtils.h"
+#include "engine/support/Errors.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,7 +27,7 @@ namespace Lumaroide {
 
 namespace {
 
-using Ps3errors::Quoted;
+using Engine::Errors::Quoted;
 using System::AnsiString;
 using Sysutils::LowerCase;
 

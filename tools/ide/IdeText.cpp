@@ -1,8 +1,8 @@
 #include "IdeText.h"
 
-#include "Ps3Errors.h"
 #include "Streaming.h"
 #include "SysUtils.h"
+#include "engine/support/Errors.h"
 
 #include <langinfo.h>
 
@@ -28,7 +28,7 @@ TTextConverter::TTextConverter(const std::string& hostCodePage, const std::strin
 std::string TTextConverter::ToTerminal(std::string_view text) {
   std::string out;
   while (!text.empty()) {
-    const Ps3codepage::TConverter::TResult r = FToTerminal.Run(text, out);
+    const Engine::CodePage::TConverter::TResult r = FToTerminal.Run(text, out);
     if (r.Ok) break;
     out += '?';
     text.remove_prefix(r.FailOffset + 1);
@@ -52,7 +52,7 @@ std::string TTextConverter::Quote(std::string_view text) {
     std::string_view run = text.substr(at, end - at);
     while (!run.empty()) {
       std::string shown;
-      const Ps3codepage::TConverter::TResult r = FToTerminal.Run(run, shown);
+      const Engine::CodePage::TConverter::TResult r = FToTerminal.Run(run, shown);
       parts.Run(shown);
       if (r.Ok) break;
       parts.Code(static_cast<unsigned char>(run[r.FailOffset]));
@@ -66,11 +66,11 @@ std::string TTextConverter::Quote(std::string_view text) {
 
 std::string TTextConverter::ToHost(std::string_view typed) {
   std::string out;
-  const Ps3codepage::TConverter::TResult r = FToHost.Run(typed, out);
+  const Engine::CodePage::TConverter::TResult r = FToHost.Run(typed, out);
   if (r.Ok) return out;
-  using Ps3errors::Quoted;
+  using Engine::Errors::Quoted;
   const std::string_view rest = typed.substr(r.FailOffset);
-  const bool utf8 = Ps3codepage::IsUtf8Name(FTerminalName);
+  const bool utf8 = Engine::CodePage::IsUtf8Name(FTerminalName);
   if (!utf8 && static_cast<unsigned char>(rest[0]) >= 0x80) {
     // Bytes the terminal's own character set does not read: most likely UTF-8 typed in a terminal
     // whose locale says otherwise (the C locale's ASCII).
@@ -83,20 +83,20 @@ std::string TTextConverter::ToHost(std::string_view typed) {
   }
   if (r.Incomplete) throw Sysutils::Exception("the text ends inside a character: " + Quoted(typed));
   // What failed, as typed: one character of a UTF-8 terminal, else one byte.
-  const std::size_t length = utf8 ? Ps3codepage::Utf8SequenceAt(rest, 0) : 1;
+  const std::size_t length = utf8 ? Engine::CodePage::Utf8SequenceAt(rest, 0) : 1;
   const std::string shown(rest.substr(0, length == 0 ? 1 : length));
   throw Sysutils::Exception(Quoted(shown) + " in " + Quoted(typed) + " is no character of " + FHostName);
 }
 
 std::string TTextConverter::Escape(std::string_view text) const {
-  const std::string shown = Ps3errors::Shown(text);
-  if (Ps3codepage::IsUtf8Name(FTerminalName)) return shown;
+  const std::string shown = Engine::Errors::Shown(text);
+  if (Engine::CodePage::IsUtf8Name(FTerminalName)) return shown;
   std::string out;
   for (const char c : shown)
     if (static_cast<unsigned char>(c) < 0x80)
       out += c;
     else
-      out += "\\x" + Ps3errors::ByteText(static_cast<unsigned char>(c)).substr(2);
+      out += "\\x" + Engine::Errors::ByteText(static_cast<unsigned char>(c)).substr(2);
   return out;
 }
 
@@ -126,12 +126,12 @@ std::string TTextConverter::Unquote(std::string_view text) {
       while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
       int code = -1;
       if (end == i + 1 || std::from_chars(text.data() + i + 1, text.data() + end, code).ec != std::errc{} || code > 255)
-        throw Sysutils::Exception("bad character code in " + Ps3errors::Quoted(text));
+        throw Sysutils::Exception("bad character code in " + Engine::Errors::Quoted(text));
       out += static_cast<char>(code);
       i = end;
     } else {
-      throw Sysutils::Exception("unexpected character " + Ps3errors::Quoted(text.substr(i, 1)) + " in quoted text " +
-                                Ps3errors::Quoted(text));
+      throw Sysutils::Exception("unexpected character " + Engine::Errors::Quoted(text.substr(i, 1)) +
+                                " in quoted text " + Engine::Errors::Quoted(text));
     }
   }
   return out;

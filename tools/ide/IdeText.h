@@ -2,7 +2,7 @@
 // Western languages), the terminal shows and types them in its own character set (the locale's).
 #pragma once
 
-#include "Ps3CodePage.h"
+#include "engine/codepage/CodePage.h"
 
 #include <string>
 #include <string_view>
@@ -16,7 +16,7 @@ class TTextConverter {
 
   const std::string& HostCodePage() const noexcept { return FHostName; }
   // The host code page, which measures the host's texts in terminal columns.
-  const Ps3codepage::TCodePage& Host() const noexcept { return FHost; }
+  const Engine::CodePage::TCodePage& Host() const noexcept { return FHost; }
 
   // `text` for the terminal; a character the terminal lacks, or a byte that is no character of
   // the host code page, shows as '?'.
@@ -38,10 +38,10 @@ class TTextConverter {
  private:
   std::string FHostName;
   std::string FTerminalName;
-  Ps3codepage::TCodePage FHost;
-  Ps3codepage::TConverter FToTerminal;
-  Ps3codepage::TConverter FToHost;
-  Ps3codepage::TConverter FFromTerminal;  // tells bytes the terminal cannot have sent
+  Engine::CodePage::TCodePage FHost;
+  Engine::CodePage::TConverter FToTerminal;
+  Engine::CodePage::TConverter FToHost;
+  Engine::CodePage::TConverter FFromTerminal;  // tells bytes the terminal cannot have sent
 };
 
 // The character set of the terminal as the locale (LC_ALL, LC_CTYPE, LANG) names it.
