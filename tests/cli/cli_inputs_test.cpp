@@ -2,10 +2,10 @@
 // standard input reads as the file itself does; devices, sockets and endless inputs are refused in
 // one line; no command writes over its own input, and none replaces an existing file without
 // --force; every message stays one line of UTF-8 whatever the names hold.
+#include "Output.h"
 #include "ToolRunner.h"
 #include "engine/codepage/CodePage.h"
 #include "engine/support/Errors.h"
-#include "Output.h"
 #include "engine/support/Input.h"
 
 #include <gmock/gmock.h>
