@@ -97,6 +97,7 @@ struct TReport {
   std::size_t Line = 0;
   std::string Message;
   std::vector<std::size_t> DuplicateLines;
+  bool Reading = false;  // po_file_read, not po_file_write
   std::jmp_buf* Fatal = nullptr;
 };
 thread_local TReport* CurrentReport = nullptr;
@@ -117,8 +118,9 @@ void OnError(int severity, po_message_t, const char*, std::size_t lineno, std::s
 void OnError2(int severity, po_message_t message1, const char* file1, std::size_t line1, std::size_t column1,
               int multiline1, const char* text1, po_message_t, const char*, std::size_t, std::size_t, int,
               const char*) {
-  // The one two-message error of reading is a second definition of a message.
-  if (severity == PO_SEVERITY_ERROR && text1 && std::strstr(text1, "duplicate")) {
+  // The one two-message error libgettextpo reports while reading is a second definition of a
+  // message (its wording is libgettextpo's own, and may be translated): known by its kind.
+  if (severity == PO_SEVERITY_ERROR && CurrentReport->Reading) {
     CurrentReport->DuplicateLines.push_back(LineOf(line1));
     return;
   }
@@ -130,6 +132,7 @@ const po_xerror_handler Handler = {OnError, OnError2};
 po_file_t ReadFile(const char* name, TReport& report) {
   std::jmp_buf fatal;
   report.Fatal = &fatal;
+  report.Reading = true;
   CurrentReport = &report;
   po_file_t volatile file = nullptr;
   if (setjmp(fatal) == 0) file = po_file_read(name, &Handler);
@@ -322,9 +325,8 @@ void RequireUtf8(std::string_view bytes, const std::string& path, bool declared)
     if (bytes[i] == '\n') ++line;
     const std::size_t n = Engine::CodePage::Utf8SequenceAt(bytes, i);
     if (n == 0) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[i]));
-      throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " + hex +
+      throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " +
+                           Engine::Errors::ByteText(static_cast<unsigned char>(bytes[i])) +
                            " is no valid UTF-8" +
                            (declared ? ", the charset its header names" : " (the header names no charset)"),
                        ExitUsage);

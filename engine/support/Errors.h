@@ -29,7 +29,7 @@ std::string Shown(std::string_view text);
 
 // `"path"`, as messages quote paths and names: Shown, with '"' and '\' escaped by a backslash
 // so that the quoted text cannot be mistaken for its surroundings; as the platform's
-// Sysutils::Quoted. (TextEscape.h says how the escapes of texts differ.)
+// Sysutils::Quoted (both are Textescape::AppendShown).
 std::string Quoted(std::string_view path);
 
 // A byte for a message, "0xNN".

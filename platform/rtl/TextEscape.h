@@ -1,20 +1,17 @@
-// Backslash escapes of texts, and where each kind of output escapes its texts.
+// Backslash escapes of texts, for the three kinds of output the platform writes.
 //
 // They differ on purpose, each for what reads its output, and share only the escape letters:
 //  - A stored INI value (AppendIniEscaped, for the INI document): only '\\', CR and LF, the three
 //    escapes the reader decodes. A tab or a double quote in a value stands for itself, as files
 //    written by other tools hold them; escaping more would change what those files read back as.
-//  - A JSON string (AppendJsonEscaped, for lumaro-ps3's reports): what JSON requires, '"', '\\'
-//    and every control character: \b \f \n \r \t by letter, the others and DEL as \u00XX.
-//  - A text or name shown in a message (AppendShown: Sysutils::Quoted for the library's messages,
-//    Engine::Errors::Shown and Engine::Errors::Quoted in tools/cli/Errors.h for lumaro-ps3's): CR, LF and
+//  - A JSON string (AppendJsonEscaped): what JSON requires, '"', '\\' and every control
+//    character: \b \f \n \r \t by letter, the others and DEL as \u00XX.
+//  - A text or name shown in a message (AppendShown, as Sysutils::Quoted shows names): CR, LF and
 //    tab by letter so that a message stays on one line, every other control character (C1 ones
 //    included) and each byte of no well-formed UTF-8 as \xNN or \uNNNN so that nothing in it acts
 //    on the terminal and the message is UTF-8; a quoted name escapes '"' and '\\' too.
-//  - The preview page of lumaro-ps3 (EscapeHtml, EscapeScriptJson in tools/cli/Preview.h):
-//    HTML character references, and in the JSON it embeds '<', '>' and '&' as \u escapes too, so
-//    that no text can end the script element.
 // The input of the JSON routine is UTF-8; bytes >= 0x80 pass through it and the INI one unchanged.
+// Programs above the platform build their own escapes on these and say so in their own headers.
 #pragma once
 
 #include <cstddef>
