@@ -44,7 +44,9 @@ void BM_Import(benchmark::State& state) {
   for (auto _ : state) {
     const Engine::Exchange::TExchangeFile file = Engine::Po::ReadPo(po, "de.po");
     Inifiles::TMemIniFile document("");
-    Engine::Exchange::ImportEntries(file, "de.po", "windows-1252", false, document);
+    // Into a new file, as `import de.po -o de.ini` makes one: untranslated entries get the library's text.
+    Engine::Exchange::ImportEntries(file, "de.po", "windows-1252", false, document,
+                                    Engine::Exchange::TUntranslated::LibraryText);
     Classes::TStringList lines;
     document.GetStrings(lines);
     out = lines.Text().str();
@@ -53,6 +55,13 @@ void BM_Import(benchmark::State& state) {
   if (out != ini) state.SkipWithError("the import did not give back de.ini");
 }
 BENCHMARK(BM_Import)->Name("Exchange/InProcess/Import/de")->Unit(benchmark::kMicrosecond);
+
+// The import's first part: the PO file parsed by libgettextpo, and its lines found.
+void BM_ReadPo(benchmark::State& state) {
+  const std::string po = ExportPo(Lumarobench::ReadFileBytes(Lumarobench::BenchFiles().German));
+  for (auto _ : state) benchmark::DoNotOptimize(Engine::Po::ReadPo(po, "de.po"));
+}
+BENCHMARK(BM_ReadPo)->Name("Exchange/InProcess/ReadPo/de")->Unit(benchmark::kMicrosecond);
 
 // Code-page work on text that a multi-byte code page cannot decode: every other byte starts no
 // character of Shift_JIS. The cost must grow with the bytes alone (CodePage goals in report.py).
