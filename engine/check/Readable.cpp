@@ -39,10 +39,33 @@ std::size_t TextsRead(std::string_view content) {
   return n;
 }
 
+namespace {
+
+// Whether check could find `content` to look like UTF-8 or a double-byte code page in the 8-bit
+// `cp`: both findings need a well-formed UTF-8 character beyond U+009F somewhere in it, or a byte
+// `cp` does not define. Most 8-bit files have neither, and are spared the whole check.
+bool MayLookLikeAnotherEncoding(std::string_view content, const Engine::CodePage::TCodePage& cp) {
+  if (cp.IsUtf8() || !cp.IsSingleByte()) return false;
+  for (std::size_t i = 0; i < content.size();) {
+    if (static_cast<unsigned char>(content[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = Engine::CodePage::Utf8SequenceAt(content, i);
+    if (n > 1 && !(n == 2 && static_cast<unsigned char>(content[i]) == 0xC2 &&
+                   static_cast<unsigned char>(content[i + 1]) < 0xA0))
+      return true;
+    i += n == 0 ? 1 : n;
+  }
+  return !cp.UndefinedBytes(content).empty();
+}
+
+}  // namespace
+
 std::vector<std::string> EightBitWarnings(const std::string& path, std::string_view content,
                                           const Engine::CodePage::TCodePage& cp) {
   std::vector<std::string> warnings;
-  if (cp.IsUtf8()) return warnings;
+  if (!MayLookLikeAnotherEncoding(content, cp)) return warnings;
   const Engine::Check::TCheckReport report = Engine::Check::CheckTranslation(path, content, cp, DefaultTexts());
   for (const Engine::Check::TFinding& f : report.Findings) {
     const std::string line = Engine::Check::FormatFinding(report.Path, f);

@@ -326,8 +326,7 @@ void RequireUtf8(std::string_view bytes, const std::string& path, bool declared)
     const std::size_t n = Engine::CodePage::Utf8SequenceAt(bytes, i);
     if (n == 0) {
       throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " +
-                           Engine::Errors::ByteText(static_cast<unsigned char>(bytes[i])) +
-                           " is no valid UTF-8" +
+                           Engine::Errors::ByteText(static_cast<unsigned char>(bytes[i])) + " is no valid UTF-8" +
                            (declared ? ", the charset its header names" : " (the header names no charset)"),
                        ExitUsage);
     }

@@ -3,6 +3,7 @@
 #include "LumaroPrintSys3Catalogue.h"
 #include "ToolRunner.h"
 #include "engine/check/Check.h"
+#include "engine/check/Readable.h"
 #include "engine/codepage/CodePage.h"
 #include "engine/preview/Fit.h"
 
@@ -260,6 +261,30 @@ TEST_P(EncodingJudgementTest, SaysUtf8OnlyOfUtf8LinesAndNamesTheDoubleByteCodePa
     ASSERT_EQ(found.size(), 1u) << run.Out;
     EXPECT_EQ(found[0], c.Finding);
   }
+}
+
+// The warning commands give before they export, update or convert: the same judgement, though most
+// files are spared the whole check.
+TEST_P(EncodingJudgementTest, WarningsBeforeWritingAreCheckFindingsOfTheSameKind) {
+  const TEncodingCase& c = GetParam();
+  std::string content = LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations" / c.File);
+  if (c.Key) {
+    const std::size_t at = content.find("\n" + std::string(c.Key) + "=");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t value = at + std::string(c.Key).size() + 2;
+    content.replace(value, content.find('\r', value) - value, c.Value);
+  }
+  const Engine::CodePage::TCodePage cp(c.CodePage);
+  std::vector<std::string> expected;
+  const Engine::Check::TCheckReport report =
+      Engine::Check::CheckTranslation("t.ini", content, cp, Engine::Readable::DefaultTexts());
+  for (const Engine::Check::TFinding& f : report.Findings)
+    if (f.Kind == "utf8" || f.Kind == "double-byte") expected.push_back(Engine::Check::FormatFinding("t.ini", f));
+  const std::vector<std::string> warnings = Engine::Readable::EightBitWarnings("t.ini", content, cp);
+  ASSERT_EQ(warnings.size(), c.Finding ? 1u : 0u);
+  ASSERT_EQ(warnings.size(), expected.size());
+  for (std::size_t i = 0; i < warnings.size(); ++i)
+    EXPECT_THAT(warnings[i], ::testing::StartsWith(expected[i].substr(0, expected[i].size() - 1)));
 }
 
 const TEncodingCase EncodingCases[] = {
