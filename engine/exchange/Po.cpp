@@ -322,7 +322,10 @@ std::size_t CharsetAt(std::string_view bytes) {
 void RequireUtf8(std::string_view bytes, const std::string& path, bool declared) {
   std::size_t line = 1;
   for (std::size_t i = 0; i < bytes.size();) {
-    if (bytes[i] == '\n') ++line;
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // most of a PO file: no call needed
+      line += bytes[i++] == '\n' ? 1u : 0u;
+      continue;
+    }
     const std::size_t n = Engine::CodePage::Utf8SequenceAt(bytes, i);
     if (n == 0) {
       throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " +
@@ -349,6 +352,10 @@ class TDecoder {
     if (!FConverter) {
       // The file's bytes are UTF-8, but an escape (\xCF, \317) can still stand for any byte.
       for (std::size_t i = 0; i < in.size();) {
+        if (static_cast<unsigned char>(in[i]) < 0x80) {
+          ++i;
+          continue;
+        }
         const std::size_t n = Engine::CodePage::Utf8SequenceAt(in, i);
         if (n == 0)
           throw EToolError("cannot read PO file " + Quoted(FPath) +
