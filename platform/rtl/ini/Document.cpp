@@ -260,33 +260,28 @@ void TDocument::Parse() {
     if (end - pos > MaxLineLength) throw EIniFileException("Cannot read an INI document with a line of more than 1 TB");
     TKind kind = TKind::Other;
     std::uint64_t equals = NoEquals;
-    std::size_t b = pos;
-    while (b < end && IsBlank(data[b])) ++b;
-    if (b < end && data[b] != ';' && data[b] != '#') {
-      const void* close = data[b] == '[' ? std::memchr(data + b + 1, ']', end - b - 1) : nullptr;
-      if (close) {
-        kind = TKind::Section;
-        closeBlock(index);
-        const std::string_view name = TrimBlanks(
-            std::string_view(data + b + 1, static_cast<std::size_t>(static_cast<const char*>(close) - (data + b + 1))));
-        const std::size_t candidate = FSections.size();
-        if (IndexSection(name, candidate) == candidate) {
-          FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false, index + 1, 0, {}});
-          current = candidate;
-        } else {
-          current = NoIndex;
-        }
-        keyLines = 0;
-        anchor = index;
-      } else if (current != NoIndex && scan.Equals < end) {
-        kind = TKind::Key;
-        if (scan.Equals - pos < NoEquals) equals = scan.Equals - pos;
-        anchor = index;
-        ++keyLines;
+    std::string_view name;
+    const TIniLineKind syntax = KindOfLine(std::string_view(data + pos, end - pos), scan.Equals - pos, name);
+    if (syntax == TIniLineKind::Section) {
+      kind = TKind::Section;
+      closeBlock(index);
+      const std::size_t candidate = FSections.size();
+      if (IndexSection(name, candidate) == candidate) {
+        FSections.push_back(TSection{name, index, index, index + 1, 0, {}, {}, {}, false, index + 1, 0, {}});
+        current = candidate;
+      } else {
+        current = NoIndex;
       }
+      keyLines = 0;
+      anchor = index;
+    } else if (syntax == TIniLineKind::Key && current != NoIndex) {
+      kind = TKind::Key;
+      if (scan.Equals - pos < NoEquals) equals = scan.Equals - pos;
+      anchor = index;
+      ++keyLines;
     }
     FLines.push_back(TLine::Make(pos, end - pos, equals, kind));
-    pos = (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? end + 2 : end + 1;
+    pos = NextLineStart(data, size, end);
   }
   closeBlock(FLines.size());
   FReadLineCount = FLines.size();

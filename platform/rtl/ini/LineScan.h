@@ -101,6 +101,11 @@ class TBasicLineScanner {
 
 using TLineScanner = TBasicLineScanner<UseVectorScan>;
 
+// Where the line after one that ends at `end` of data[0, size) starts: past its CR LF, CR or LF.
+[[gnu::always_inline]] inline std::size_t NextLineStart(const char* data, std::size_t size, std::size_t end) noexcept {
+  return (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? end + 2 : end + 1;
+}
+
 // The LF bytes of data[0, size), to size the line table before reading.
 template <bool Vector = UseVectorScan>
 std::size_t CountLineFeeds(const char* data, std::size_t size) noexcept {

@@ -5,7 +5,10 @@
 #include "LineScan.h"
 #include "NameIndex.h"
 
+#include <IniLines.h>
+
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,25 @@ inline std::string_view TrimBlanks(std::string_view s) noexcept {
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
   return s.substr(b, e - b);
+}
+
+// What line `text` (without its line end) is, wherever it stands: whether the document reads a
+// key line depends on the section it follows. `equals` is the position of its first '=' (the
+// text's size when it holds none). For a section header, `name` receives the section's name.
+[[gnu::always_inline]] inline TIniLineKind KindOfLine(std::string_view text, std::size_t equals,
+                                                      std::string_view& name) noexcept {
+  std::size_t b = 0;
+  while (b < text.size() && IsBlank(text[b])) ++b;
+  if (b == text.size()) return TIniLineKind::Blank;
+  if (text[b] == ';' || text[b] == '#') return TIniLineKind::Comment;
+  if (text[b] == '[') {
+    const char* const open = text.data() + b + 1;
+    if (const void* close = std::memchr(open, ']', text.size() - b - 1)) {
+      name = TrimBlanks(std::string_view(open, static_cast<std::size_t>(static_cast<const char*>(close) - open)));
+      return TIniLineKind::Section;
+    }
+  }
+  return equals < text.size() ? TIniLineKind::Key : TIniLineKind::Other;
 }
 
 // The key of a key line (a line of a section holding '='): the text before its first '=',
