@@ -13,12 +13,12 @@
 
 #include "FuzzCheck.h"
 #include "IniFiles.h"
+#include "IniLines.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
 #include "ValidUtf8.h"
 #include "engine/check/Check.h"
-#include "engine/check/IniScan.h"
 #include "engine/codepage/CodePage.h"
 #include "engine/support/Errors.h"
 
@@ -147,17 +147,17 @@ const Engine::CodePage::TCodePage& CodePage(std::size_t size) {
 
 // The scanner's view and TMemIniFile's agree on every section and key, both ways.
 void CheckScanAgainstIniFile(std::string_view content) {
-  const Engine::IniScan::TIniScan scan(content);
+  const Inifiles::TIniLines scan(content);
   Classes::TStringList lines;
   lines.SetText(content);
   Inifiles::TMemIniFile ini("");
   ini.SetStrings(lines);
 
-  for (const Engine::IniScan::TIniLine& line : scan.Lines()) {
-    if (line.Kind != Engine::IniScan::TLineKind::Key || line.Section == 0) continue;
+  for (const Inifiles::TIniLine& line : scan.Lines()) {
+    if (line.Kind != Inifiles::TIniLineKind::Key || line.Section == 0) continue;
     const std::string_view section = scan.Headers()[line.Section - 1]->Name;
     if (scan.ReadSection(section) != scan.Headers()[line.Section - 1]) continue;  // a later duplicate
-    const Engine::IniScan::TIniLine* read = scan.ReadKey(section, line.Name);
+    const Inifiles::TIniLine* read = scan.ReadKey(section, line.Name);
     LUMARO_FUZZ_CHECK(read != nullptr, "the scanner misses a key line of its own");
     LUMARO_FUZZ_CHECK(ini.ValueExists(section, line.Name), "TMemIniFile misses a key the scanner reads");
     const std::string byIni = ini.ReadString(section, line.Name, "").str();
@@ -173,7 +173,7 @@ void CheckScanAgainstIniFile(std::string_view content) {
     Classes::TStringList keys;
     ini.ReadSection(section, keys);
     for (const System::AnsiString& key : keys) {
-      const Engine::IniScan::TIniLine* read = scan.ReadKey(section, key);
+      const Inifiles::TIniLine* read = scan.ReadKey(section, key);
       LUMARO_FUZZ_CHECK(read != nullptr, "TMemIniFile reads a key the scanner misses");
       LUMARO_FUZZ_CHECK(read->Value == ini.ReadString(section, key, "").str(), "values differ");
     }

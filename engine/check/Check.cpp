@@ -1,7 +1,7 @@
 #include "engine/check/Check.h"
 
+#include "IniLines.h"
 #include "engine/check/Accelerators.h"
-#include "engine/check/IniScan.h"
 #include "engine/check/TextRules.h"
 #include "engine/support/Errors.h"
 #include "engine/support/Json.h"
@@ -14,8 +14,8 @@
 namespace Engine::Check {
 
 using Engine::CodePage::TCodePage;
-using Engine::IniScan::TIniLine;
-using Engine::IniScan::TLineKind;
+using Inifiles::TIniLine;
+using Inifiles::TIniLineKind;
 using Lumaroprintsys3::CatalogueAreas;
 using Lumaroprintsys3::CatalogueEntries;
 using Lumaroprintsys3::IniSection;
@@ -170,7 +170,7 @@ class TChecker {
       return Finish();
     }
     RefuseBinary();
-    const Engine::IniScan::TIniScan scan(FContent);
+    const Inifiles::TIniLines scan(FContent);
     FBom = FContent.starts_with("\xEF\xBB\xBF");
     FHeader = scan.ReadSection(IniSection);
     CountTexts(&scan);
@@ -245,7 +245,7 @@ class TChecker {
                                      Engine::Errors::ExitUsage);
   }
 
-  void CountTexts(const Engine::IniScan::TIniScan* scan) {
+  void CountTexts(const Inifiles::TIniLines* scan) {
     FReport.Areas.clear();
     FReport.States.assign(CatalogueEntries().size(), TTextState::Missing);
     for (const auto& area : CatalogueAreas()) FReport.Areas.push_back({&area, {}});
@@ -325,22 +325,22 @@ class TChecker {
     return SuggestKey(key);
   }
 
-  void WalkLines(const Engine::IniScan::TIniScan& scan) {
+  void WalkLines(const Inifiles::TIniLines& scan) {
     // Catalogue keys the component does not read, by the header they follow (0: none).
     std::map<std::size_t, std::vector<const TIniLine*>> elsewhere;
     std::unordered_map<std::string, const TIniLine*> seen;  // keys of the section read
     const std::size_t readIndex = FHeader ? FHeader->Section : 0;
     for (const TIniLine& line : scan.Lines()) {
       switch (line.Kind) {
-        case TLineKind::Blank:
-        case TLineKind::Comment:
+        case TIniLineKind::Blank:
+        case TIniLineKind::Comment:
           break;
-        case TLineKind::Other:
+        case TIniLineKind::Other:
           if (!(FBom && line.Number == 1))
             Add(line.Number, "", "malformed-line",
                 "this line is neither a section header, a key line, a comment nor blank: " + Show(FCp, line.Text));
           break;
-        case TLineKind::Section:
+        case TIniLineKind::Section:
           if (Sysutils::LowerCase(line.Name) != Sysutils::LowerCase(IniSection)) break;
           if (&line != FHeader) {
             Add(line.Number, "", "duplicate-section",
@@ -352,7 +352,7 @@ class TChecker {
                     "] only in letter case: this component reads it, other tools may not");
           }
           break;
-        case TLineKind::Key: {
+        case TIniLineKind::Key: {
           const TCatalogueEntry* entry = CatalogueKey(line.Name);
           if (line.Section != readIndex || readIndex == 0) {
             if (entry)
@@ -410,7 +410,7 @@ class TChecker {
     }
   }
 
-  void CheckEncoding(const Engine::IniScan::TIniScan& scan) {
+  void CheckEncoding(const Inifiles::TIniLines& scan) {
     const bool eightBit = !FCp.IsUtf8() && FCp.IsSingleByte();
     const TIniLine* firstUtf8 = nullptr;
     const TIniLine* firstBeyond = nullptr;
@@ -424,7 +424,7 @@ class TChecker {
         text.remove_prefix(3);
         skipped = 3;
       }
-      const std::string_view key = line.Kind == TLineKind::Key ? line.Name : std::string_view();
+      const std::string_view key = line.Kind == TIniLineKind::Key ? line.Name : std::string_view();
       const std::string prefix = key.empty() ? std::string() : KeyText(key) + ": ";
       const std::vector<std::size_t> undefined = FCp.UndefinedBytes(text);
       if (!undefined.empty()) {
@@ -449,13 +449,13 @@ class TChecker {
                                                     ? DoubleByteReadings(beyond)
                                                     : std::vector<std::string>();
     const auto shownLine = [&](const TIniLine& l) {
-      const std::string_view key = l.Kind == TLineKind::Key ? l.Name : std::string_view();
+      const std::string_view key = l.Kind == TIniLineKind::Key ? l.Name : std::string_view();
       return Show(FCp, key.empty() ? l.Text : std::string_view(l.RawValue)) + " in " + FReport.CodePage;
     };
     const auto more = [&](std::size_t lines) {
       return lines > 1 ? " (and " + Plural(lines - 1, "more line", "more lines") + " like it)" : std::string();
     };
-    const auto keyOf = [](const TIniLine& l) { return l.Kind == TLineKind::Key ? l.Name : std::string_view(); };
+    const auto keyOf = [](const TIniLine& l) { return l.Kind == TIniLineKind::Key ? l.Name : std::string_view(); };
     if (!doubleByte.empty()) {
       std::string message = "looks like a double-byte code page: " + shownLine(*firstBeyond) + more(beyond.size()) +
                             ": give the file's code page, e.g. --codepage " + doubleByte.front();
@@ -468,10 +468,9 @@ class TChecker {
     }
   }
 
-  void ReportBom(const Engine::IniScan::TIniScan& scan) {
-    const std::vector<Engine::IniScan::TIniLine> first =
-        Engine::IniScan::ScanLines(scan.Lines().front().Text.substr(3));
-    const bool header = !first.empty() && first.front().Kind == TLineKind::Section &&
+  void ReportBom(const Inifiles::TIniLines& scan) {
+    const std::vector<Inifiles::TIniLine> first = Inifiles::ReadIniLines(scan.Lines().front().Text.substr(3));
+    const bool header = !first.empty() && first.front().Kind == TIniLineKind::Section &&
                         Sysutils::LowerCase(first.front().Name) == Sysutils::LowerCase(IniSection);
     std::string message = "the file starts with a UTF-8 byte-order mark: ";
     if (header) {

@@ -1,8 +1,8 @@
 #include "engine/check/Readable.h"
 
 #include "engine/check/Check.h"
-#include "engine/check/IniScan.h"
 
+#include "IniLines.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 
@@ -32,7 +32,7 @@ std::string UnreadableEncoding(std::string_view content) {
 }
 
 std::size_t TextsRead(std::string_view content) {
-  const Engine::IniScan::TIniScan scan(content);
+  const Inifiles::TIniLines scan(content);
   std::size_t n = 0;
   for (const TCatalogueEntry& e : CatalogueEntries())
     n += scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey) ? 1u : 0u;

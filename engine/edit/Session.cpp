@@ -1,7 +1,6 @@
 #include "engine/edit/Session.h"
 
 #include "engine/check/Check.h"
-#include "engine/check/IniScan.h"
 #include "engine/check/Readable.h"
 #include "engine/edit/Page.h"
 #include "engine/preview/Fit.h"
@@ -12,6 +11,7 @@
 
 #include "FileIO.h"
 #include "IniFiles.h"
+#include "IniLines.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
 #include "SysUtils.h"
@@ -169,7 +169,7 @@ std::string TEditSession::Page() {
   FContent = in.Bytes;
   FRevision = RevisionOf(FContent);
 
-  const Engine::IniScan::TIniScan scan(FContent);
+  const Inifiles::TIniLines scan(FContent);
   Engine::Json::TJsonWriter w;
   w.BeginObject();
   w.Key("revision");
@@ -191,7 +191,7 @@ std::string TEditSession::Page() {
     w.Key("english");
     w.String(FCodePage->ToUtf8(FDefaults[e.Position - 1].str()));
     w.Key("value");
-    if (const Engine::IniScan::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey))
+    if (const Inifiles::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey))
       w.String(FCodePage->ToUtf8(line->Value));
     else
       w.Null();

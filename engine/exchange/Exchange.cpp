@@ -1,9 +1,9 @@
 #include "engine/exchange/Exchange.h"
 
 #include "IniFiles.h"
+#include "IniLines.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "StringList.h"
-#include "engine/check/IniScan.h"
 #include "engine/check/Readable.h"
 #include "engine/check/TextRules.h"
 #include "engine/codepage/CodePage.h"
@@ -61,7 +61,7 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
                             const TExchangeFile* previous) {
   const std::vector<System::AnsiString> defaults = Engine::Readable::DefaultTexts();
   const std::vector<const char*> areaOf = AreaHeadings();
-  const Engine::IniScan::TIniScan scan(content);
+  const Inifiles::TIniLines scan(content);
   std::unordered_map<std::string, const TEntry*> old;
   if (previous) {
     for (const TEntry& e : previous->Entries)
@@ -82,7 +82,7 @@ TExchangeFile ExportEntries(const std::string& path, std::string_view content, c
     x.Note = std::string(areaOf[e.Position]) + ", property " + e.Property;
     // A value equal to the library's text is no translation yet: exported as untranslated, an
     // import leaves it as it is.
-    const Engine::IniScan::TIniLine* line = scan.ReadKey(IniSection, x.Key);
+    const Inifiles::TIniLine* line = scan.ReadKey(IniSection, x.Key);
     if (line && line->Value.find('\0') != std::string::npos)
       throw EToolError("cannot export " + Quoted(path) + ": line " + std::to_string(line->Number) + ", key " + x.Key +
                            ": the text holds a NUL byte, which no PO or XLIFF file can hold; nothing written",
@@ -137,7 +137,7 @@ std::string WriteExchange(const TExchangeFile& file, TFormat format, const std::
 
 TExchangeFile ExportFile(const std::string& path, std::string_view content, const Engine::CodePage::TCodePage& cp,
                          const TExchangeFile* previous, bool requireSection) {
-  if (requireSection && !Engine::IniScan::TIniScan(content).ReadSection(IniSection))
+  if (requireSection && !Inifiles::TIniLines(content).ReadSection(IniSection))
     throw EToolError("cannot export " + Quoted(path) + ": the file has no section [" + IniSection +
                          "], so the component reads no text of it (lumaro-ps3 check " + path + " tells why)",
                      ExitProblems);

@@ -1,8 +1,8 @@
 #include "engine/preview/Fit.h"
 
 #include "Dxpsdialogs.h"
+#include "IniLines.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "engine/check/IniScan.h"
 #include "engine/codepage/CodePage.h"
 
 #include <algorithm>
@@ -117,11 +117,11 @@ std::vector<Engine::Check::TFinding> TooWide(std::string_view content, const Eng
     }
 
   std::vector<Engine::Check::TFinding> findings;
-  const Engine::IniScan::TIniScan scan(content);
+  const Inifiles::TIniLines scan(content);
   for (const auto& e : Lumaroprintsys3::CatalogueEntries()) {
     const auto room = rooms.find(e.ResourceString);
     if (room == rooms.end()) continue;
-    const Engine::IniScan::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey);
+    const Inifiles::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey);
     if (!line) continue;
     const int width = EstimatedWidth(codePage.ToUtf8(line->Value));
     if (width <= room->second.Pixels) continue;

@@ -4,9 +4,9 @@
 #include "ToolRunner.h"
 
 #include "IniFiles.h"
+#include "IniLines.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
-#include "engine/check/IniScan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -176,9 +176,9 @@ TEST(CliUpdate, AddsEveryMissingKeyAndKeepsEachForeignLineByteForByte) {
 
   const std::string after = ReadBytes(dir / "t.ini");
   // Every line of the old file comes back unchanged and in order (the file was CR LF already).
-  const Engine::IniScan::TIniScan old(before), now(after);
+  const Inifiles::TIniLines old(before), now(after);
   std::size_t at = 0;
-  for (const Engine::IniScan::TIniLine& line : old.Lines()) {
+  for (const Inifiles::TIniLine& line : old.Lines()) {
     while (at < now.Lines().size() && now.Lines()[at].Text != line.Text) ++at;
     ASSERT_LT(at, now.Lines().size()) << "lost or changed line " << line.Number << ": " << line.Text;
     ++at;
@@ -348,11 +348,11 @@ TEST(CliForm, FromIniWritesAConnectedComponentWhoseTextsAreThoseOfTheFile) {
                                     "loaded (Connected = True)\n"));
   // Each text of the file that differs from its default is listed once, by property.
   const std::string iniBytes = ReadBytes(ini);  // the scan keeps views into it
-  const Engine::IniScan::TIniScan scan(iniBytes);
+  const Inifiles::TIniLines scan(iniBytes);
   const auto fresh = std::make_unique<Lumaroprintsys3::TLumaroPrintSys3>(nullptr);
   std::size_t listed = 0;
   for (const Lumaroprintsys3::TCatalogueEntry& e : Lumaroprintsys3::CatalogueEntries()) {
-    const Engine::IniScan::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey);
+    const Inifiles::TIniLine* line = scan.ReadKey(Lumaroprintsys3::IniSection, e.IniKey);
     const std::string prefix = std::string("\n  ") + e.Property + " = ";
     if (line && line->Value != (fresh.get()->*e.Text).str()) {
       ++listed;

@@ -3,13 +3,13 @@
 #include "Dxpsdialogs.h"
 #include "Dxpsres.h"
 #include "IniFiles.h"
+#include "IniLines.h"
 #include "LumaroPrintSys3.h"
 #include "LumaroPrintSys3Catalogue.h"
 #include "Output.h"
 #include "Streaming.h"
 #include "StringList.h"
 #include "engine/check/Check.h"
-#include "engine/check/IniScan.h"
 #include "engine/check/Readable.h"
 #include "engine/codepage/CodePage.h"
 #include "engine/preview/Areas.h"
@@ -103,9 +103,8 @@ TPosition PositionIn(std::string_view text, std::size_t offset) {
 std::string KeyAt(std::string_view text, const TPosition& p, std::size_t offset) {
   std::size_t end = p.LineStart;
   while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-  const std::vector<Engine::IniScan::TIniLine> line =
-      Engine::IniScan::ScanLines(text.substr(p.LineStart, end - p.LineStart));
-  if (line.empty() || line.front().Kind != Engine::IniScan::TLineKind::Key) return {};
+  const std::vector<Inifiles::TIniLine> line = Inifiles::ReadIniLines(text.substr(p.LineStart, end - p.LineStart));
+  if (line.empty() || line.front().Kind != Inifiles::TIniLineKind::Key) return {};
   const std::size_t keyEnd =
       static_cast<std::size_t>(line.front().Name.data() - text.data()) + line.front().Name.size();
   if (keyEnd > offset) return ", in a key";
