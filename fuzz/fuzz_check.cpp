@@ -3,7 +3,8 @@
 //   - the only failure is EToolError with exit status 2 (a NUL byte, no text file);
 //   - the JSON report is well-formed JSON and both reports are valid UTF-8;
 //   - every finding names a line of the file (or 0) and the counts add up;
-//   - the line scanner behind the findings reads each section and key as TMemIniFile does.
+//   - the RTL's line view (IniLines.h) behind the findings reads each section and key as TMemIniFile
+//     does.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -145,7 +146,7 @@ const Engine::CodePage::TCodePage& CodePage(std::size_t size) {
   }
 }
 
-// The scanner's view and TMemIniFile's agree on every section and key, both ways.
+// The line view and TMemIniFile agree on every section and key, both ways.
 void CheckScanAgainstIniFile(std::string_view content) {
   const Inifiles::TIniLines scan(content);
   Classes::TStringList lines;
@@ -158,23 +159,23 @@ void CheckScanAgainstIniFile(std::string_view content) {
     const std::string_view section = scan.Headers()[line.Section - 1]->Name;
     if (scan.ReadSection(section) != scan.Headers()[line.Section - 1]) continue;  // a later duplicate
     const Inifiles::TIniLine* read = scan.ReadKey(section, line.Name);
-    LUMARO_FUZZ_CHECK(read != nullptr, "the scanner misses a key line of its own");
-    LUMARO_FUZZ_CHECK(ini.ValueExists(section, line.Name), "TMemIniFile misses a key the scanner reads");
+    LUMARO_FUZZ_CHECK(read != nullptr, "the line view misses a key line of its own");
+    LUMARO_FUZZ_CHECK(ini.ValueExists(section, line.Name), "TMemIniFile misses a key the line view reads");
     const std::string byIni = ini.ReadString(section, line.Name, "").str();
     LUMARO_FUZZ_CHECK(byIni == read->Value,
-                      ("the scanner reads key [" + std::string(section) + "] " + std::string(line.Name) + " as \"" +
+                      ("the line view reads key [" + std::string(section) + "] " + std::string(line.Name) + " as \"" +
                        read->Value + "\", TMemIniFile as \"" + byIni + "\"")
                           .c_str());
   }
   Classes::TStringList sections;
   ini.ReadSections(sections);
   for (const System::AnsiString& section : sections) {
-    LUMARO_FUZZ_CHECK(scan.ReadSection(section) != nullptr, "TMemIniFile reads a section the scanner misses");
+    LUMARO_FUZZ_CHECK(scan.ReadSection(section) != nullptr, "TMemIniFile reads a section the line view misses");
     Classes::TStringList keys;
     ini.ReadSection(section, keys);
     for (const System::AnsiString& key : keys) {
       const Inifiles::TIniLine* read = scan.ReadKey(section, key);
-      LUMARO_FUZZ_CHECK(read != nullptr, "TMemIniFile reads a key the scanner misses");
+      LUMARO_FUZZ_CHECK(read != nullptr, "TMemIniFile reads a key the line view misses");
       LUMARO_FUZZ_CHECK(read->Value == ini.ReadString(section, key, "").str(), "values differ");
     }
   }
