@@ -275,7 +275,7 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
   struct TCase {
     std::vector<std::string> Args;
     int Exit;
-    const char* Err;  // one error line holding this, or nullptr: no error line
+    const char* Err;  // one error line holding this (all of it when it starts "lumaro-ps3: "), or nullptr: none
     const char* Out;  // standard output holding this, or nullptr: nothing
   };
   const TCase cases[] = {
@@ -297,12 +297,25 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
       {{"edit", "golden"}, 2, "\"golden\": Is a directory", nullptr},
       {{"edit", "utf16le.ini"}, 1, "cannot edit \"utf16le.ini\": the file is UTF-16", nullptr},
       {{"edit", "clean.ini", "--codepage", "NO-SUCH-CP"}, 2, "NO-SUCH-CP", nullptr},
+      // A value outside an option's fixed set of choices, in any command that has one.
+      {{"export", "clean.ini", "--format", "pot"}, 2, "lumaro-ps3: --format: \"pot\" is not one of po, xliff", nullptr},
+      {{"export", "clean.ini", "--format", "0"}, 2, "lumaro-ps3: --format: \"0\" is not one of po, xliff", nullptr},
+      {{"pretranslate", "--from", "clean.ini", "new.ini", "--format", "mo"},
+       2,
+       "lumaro-ps3: --format: \"mo\" is not one of po, xliff",
+       nullptr},
+      {{"apply", "clean.ini", "--dialog", "pr\x1B[1mint"},
+       2,
+       "--dialog: \"pr\\x1B[1mint\" is not one of buttons, reports, reports-messages, fonts,",
+       nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
     const LumaroTest::TToolRun run = RunTool(c.Args, CliData());
     EXPECT_EQ(run.Exit, c.Exit);
-    if (c.Err)
+    if (c.Err && std::string_view(c.Err).starts_with("lumaro-ps3: "))
+      EXPECT_EQ(run.Err, std::string(c.Err) + "\n");
+    else if (c.Err)
       ExpectOneErrorLine(run, c.Err);
     else
       EXPECT_EQ(run.Err, "");
