@@ -297,6 +297,32 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
       {{"edit", "golden"}, 2, "\"golden\": Is a directory", nullptr},
       {{"edit", "utf16le.ini"}, 1, "cannot edit \"utf16le.ini\": the file is UTF-16", nullptr},
       {{"edit", "clean.ini", "--codepage", "NO-SUCH-CP"}, 2, "NO-SUCH-CP", nullptr},
+      // Each way an error of the platform or of the argument parser reaches the command line: in
+      // the tool's words with the platform's reason, or the save's own sentence as it stands.
+      {{"form", "garbage.bin"},
+       2,
+       "lumaro-ps3: cannot read form \"garbage.bin\": line 1, column 1: expected 'object', found character #127",
+       nullptr},
+      {{"template", "-o", "no-such-dir/x.ini"},
+       1,
+       "lumaro-ps3: Cannot write file \"no-such-dir/x.ini\": cannot create a temporary file in \"no-such-dir\": No "
+       "such file or directory; no file was made",
+       nullptr},
+      {{"export", "clean.ini", "-o", "no-such-dir/x.po"},
+       1,
+       "lumaro-ps3: Cannot write file \"no-such-dir/x.po\": cannot create a temporary file in \"no-such-dir\": No "
+       "such file or directory; no file was made",
+       nullptr},
+      {{"check", "clean.ini", "--frob", "x\ty"},
+       2,
+       "lumaro-ps3: unexpected arguments \"--frob\", \"x\\ty\" (lumaro-ps3 check --help lists the options)",
+       nullptr},
+      {{"--frob", "check"},
+       2,
+       "lumaro-ps3: unknown option \"--frob\": a command comes first, one of template, check, update, apply, preview, "
+       "edit, convert, form, catalogue, export, import, pretranslate",
+       nullptr},
+      {{"check"}, 2, "lumaro-ps3: FILE is required", nullptr},
       // A value outside an option's fixed set of choices, in any command that has one.
       {{"export", "clean.ini", "--format", "pot"}, 2, "lumaro-ps3: --format: \"pot\" is not one of po, xliff", nullptr},
       {{"export", "clean.ini", "--format", "0"}, 2, "lumaro-ps3: --format: \"0\" is not one of po, xliff", nullptr},

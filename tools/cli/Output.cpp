@@ -3,6 +3,7 @@
 #include "engine/check/Readable.h"
 #include "engine/support/Errors.h"
 
+#include "Classes.h"
 #include "FileIO.h"
 
 #include <iostream>
@@ -51,7 +52,13 @@ void WriteOutput(const std::optional<std::string>& outPath, std::string_view byt
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return;
   }
-  Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
+  try {
+    Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
+  } catch (const Classes::EFCreateError& e) {
+    // The save's own sentence names the file, the step that failed, the OS reason and what the
+    // file holds now: it stands as it is.
+    throw EToolError(e.Message().str(), Engine::Errors::ExitProblems);
+  }
 }
 
 std::ostream& Messages(const std::optional<std::string>& outPath) {

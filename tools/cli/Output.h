@@ -31,7 +31,8 @@ void CheckOutput(const std::string& outPath, std::span<const TInput* const> inpu
 
 // `bytes` to standard output (no `outPath`, or "-"), or into `outPath` by Fileio::WriteWholeFile,
 // through Saving. More than MaxInputBytes, which no command would read back, is refused
-// (EToolError exit 1) before anything is written.
+// (EToolError exit 1) before anything is written; a failed save is EToolError exit 1 with the
+// save's own message.
 void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes);
 
 // Reports go to standard output unless the result itself does: then to standard error.
