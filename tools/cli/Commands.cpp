@@ -55,8 +55,6 @@ std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<
   return n;
 }
 
-void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
-
 // A translation file the component will read: else EToolError (exit 1) naming the file. Warns, as
 // check reports it, when the texts look like UTF-8 or a double-byte code page read in an 8-bit one,
 // which the dialogs would show garbled.
@@ -120,8 +118,7 @@ std::string ReadInput(const std::string& path) { return std::move(Engine::Input:
 
 int Template(const std::optional<std::string>& outPath, bool force) {
   const AnsiString text = NewComponent()->SaveToString();
-  if (outPath && !Engine::Input::IsStandardStream(*outPath))
-    Cli::CheckOutput(*outPath, {}, force, "template", "lumaro-ps3 update adds missing keys to it; ");
+  Cli::CheckOutput(outPath, {}, force, "template", "lumaro-ps3 update adds missing keys to it; ");
   Cli::WriteOutput(outPath, text.str());
   return ExitClean;
 }
@@ -150,7 +147,7 @@ int Check(const std::string& path, bool json, bool quiet, const std::string& cod
         report.Findings.begin(), report.Findings.end(),
         [](const Engine::Check::TFinding& a, const Engine::Check::TFinding& b) { return a.Line < b.Line; });
   }
-  WriteOut(json ? Engine::Check::FormatJson(report) : Engine::Check::FormatText(report, quiet));
+  Cli::WriteOutput(std::nullopt, json ? Engine::Check::FormatJson(report) : Engine::Check::FormatText(report, quiet));
   return report.Findings.empty() ? ExitClean : ExitProblems;
 }
 
@@ -190,9 +187,9 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
   const bool toStandardOutput = elsewhere && Engine::Input::IsStandardStream(*outPath);
   const auto lock = elsewhere || dryRun ? std::nullopt : Engine::Input::LockForReplacing(path);
   const TInput in = Engine::Input::ReadInput(path, elsewhere || dryRun ? TInputUse::Read : TInputUse::Replace);
-  if (elsewhere && !toStandardOutput && !dryRun) {
+  if (!dryRun) {
     const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "the updated file");
+    Cli::CheckOutput(outPath, inputs, force, "the updated file");
   }
   RequireReadableTranslation(in, cp, "update", false);
 
@@ -325,10 +322,8 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
             const std::string& codePage) {
   const Engine::CodePage::TCodePage cp(codePage);
   const TInput in = Engine::Input::ReadInput(path);
-  if (outPath && !Engine::Input::IsStandardStream(*outPath)) {
-    const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "page");
-  }
+  const TInput* inputs[] = {&in};
+  Cli::CheckOutput(outPath, inputs, force, "page");
   const std::string& content = in.Bytes;
   const std::string why = UnreadableEncoding(content);
   if (!why.empty()) throw EToolError("cannot preview " + Quoted(path) + ": " + why, ExitProblems);
@@ -370,10 +365,8 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
   Engine::CodePage::RequireFileCodePage(from, true);
   Engine::CodePage::RequireFileCodePage(to);
   const TInput in = Engine::Input::ReadInput(inPath);
-  if (outPath && !Engine::Input::IsStandardStream(*outPath)) {
-    const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "the converted file");
-  }
+  const TInput* inputs[] = {&in};
+  Cli::CheckOutput(outPath, inputs, force, "the converted file");
   const std::string& input = in.Bytes;
   const std::string failed = "cannot convert " + Quoted(inPath) + " from " + Shown(from) + " to " + Shown(to) + ": ";
 
@@ -486,10 +479,8 @@ int FormFromIni(const std::string& iniPath, const std::optional<std::string>& ou
   const Engine::CodePage::TCodePage cp(codePage);
   const TInput in = Engine::Input::ReadInput(iniPath);
   const bool toFile = outPath && !Engine::Input::IsStandardStream(*outPath);
-  if (toFile) {
-    const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "form");
-  }
+  const TInput* inputs[] = {&in};
+  Cli::CheckOutput(outPath, inputs, force, "form");
   RequireReadableTranslation(in, cp, "make a form of", false);
   const auto root = std::make_unique<Classes::TComponent>(nullptr);
   root->SetName("Form1");
@@ -545,7 +536,7 @@ int Catalogue(bool tsv) {
     for (const TCatalogueEntry& e : entries)
       out += std::to_string(e.Position) + '\t' + e.Property + '\t' + e.ResourceIdentifier + '\t' +
              std::string(e.IniKey) + '\t' + areaOf[e.Position] + '\n';
-    WriteOut(out);
+    Cli::WriteOutput(std::nullopt, out);
     return ExitClean;
   }
   const std::string head[] = {"Position", "Property", "Resource identifier", "INI key", "Area"};
@@ -565,7 +556,7 @@ int Catalogue(bool tsv) {
   std::string out = row(head[0], head[1], head[2], head[3], head[4]);
   for (const TCatalogueEntry& e : entries)
     out += row(std::to_string(e.Position), e.Property, e.ResourceIdentifier, std::string(e.IniKey), areaOf[e.Position]);
-  WriteOut(out);
+  Cli::WriteOutput(std::nullopt, out);
   return ExitClean;
 }
 

@@ -74,10 +74,8 @@ int Export(const TExportArgs& args) {
   // Merging into the file it writes: locked from the read to the write, as update is.
   const auto lock = args.Merge && args.Out.Output ? Engine::Input::LockForReplacing(*args.Out.Output) : std::nullopt;
   if (args.Merge) old = Engine::Input::ReadInput(*args.Merge);
-  if (args.Out.Output && !Engine::Input::IsStandardStream(*args.Out.Output)) {
-    const Engine::Input::TInput* inputs[] = {ini ? &*ini : nullptr};
-    Cli::CheckOutput(*args.Out.Output, inputs, args.Out.Force, "", "", old ? &*old : nullptr);
-  }
+  const Engine::Input::TInput* inputs[] = {ini ? &*ini : nullptr};
+  Cli::CheckOutput(args.Out.Output, inputs, args.Out.Force, "", "", old ? &*old : nullptr);
   std::optional<TExchangeFile> previous;
   if (old) previous = ReadExchange(old->Bytes, *args.Merge);
   TExchangeFile out = ExportFile(args.Input, ini ? std::string_view(ini->Bytes) : std::string_view(), cp,
@@ -145,7 +143,7 @@ int Import(const TImportArgs& given) {
   if (args.Output) {
     existing = Engine::Input::ReadInputIfPresent(*args.Output, Engine::Input::TInputUse::Replace);
     const Engine::Input::TInput* inputs[] = {&input};
-    Cli::CheckOutput(*args.Output, inputs, false, "", "", existing ? &*existing : nullptr);
+    Cli::CheckOutput(args.Output, inputs, false, "", "", existing ? &*existing : nullptr);
     // Writing into a file the component cannot read would leave its texts unread all the same.
     const std::string why = existing ? Engine::Readable::UnreadableEncoding(existing->Bytes) : std::string();
     if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
@@ -173,10 +171,8 @@ int Import(const TImportArgs& given) {
     const std::string fileLanguage = Engine::CodePage::LanguageOf(*args.Output);
     auto primary = [](const std::string& tag) { return Sysutils::LowerCase(tag.substr(0, tag.find_first_of("_-@."))); };
     if (!in.Language.empty() && !fileLanguage.empty() && primary(in.Language) != primary(fileLanguage)) {
-      std::cout.flush();
-      std::cerr << "lumaro-ps3: warning: " << Engine::Errors::Shown(args.Input) << " is for language "
-                << Engine::Errors::Shown(in.Language) << ", but " << Engine::Errors::Shown(*args.Output)
-                << " is named for " << Engine::Errors::Shown(fileLanguage) << '\n';
+      Cli::Warn(args.Input + " is for language " + in.Language + ", but " + *args.Output + " is named for " +
+                fileLanguage);
     }
   }
   Inifiles::TMemIniFile document{System::AnsiString()};
@@ -241,10 +237,8 @@ int Pretranslate(const TPretranslateArgs& args) {
   const Engine::CodePage::TCodePage cp(args.Out.CodePage);
   const Engine::Input::TInput fromInput = Engine::Input::ReadInput(args.From);
   const std::optional<Engine::Input::TInput> targetContent = Engine::Input::ReadInputIfPresent(args.Target);
-  if (args.Out.Output && !Engine::Input::IsStandardStream(*args.Out.Output)) {
-    const Engine::Input::TInput* inputs[] = {&fromInput, targetContent ? &*targetContent : nullptr};
-    Cli::CheckOutput(*args.Out.Output, inputs, args.Out.Force, "");
-  }
+  const Engine::Input::TInput* inputs[] = {&fromInput, targetContent ? &*targetContent : nullptr};
+  Cli::CheckOutput(args.Out.Output, inputs, args.Out.Force, "");
   const TExchangeFile from = ExportFile(args.From, fromInput.Bytes, cp, nullptr, true);
   TExchangeFile out = ExportFile(args.Target, targetContent ? targetContent->Bytes : std::string(), cp, nullptr,
                                  targetContent && !targetContent->Bytes.empty());

@@ -29,14 +29,15 @@ void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> i
                        ExitUsage);
 }
 
-void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
-                 std::string_view hint, const TInput* updated) {
+void CheckOutput(const std::optional<std::string>& outPath, std::span<const TInput* const> inputs, bool force,
+                 std::string_view what, std::string_view hint, const TInput* updated) {
+  if (!outPath || IsStandardStream(*outPath)) return;
   struct stat st;
-  if (::stat(outPath.c_str(), &st) != 0) return;  // nothing there yet (or the write will say why not)
-  RefuseOwnInput(outPath, inputs);
+  if (::stat(outPath->c_str(), &st) != 0) return;  // nothing there yet (or the write will say why not)
+  RefuseOwnInput(*outPath, inputs);
   if (updated && st.st_dev == updated->Device && st.st_ino == updated->Inode) return;
   if (!force)
-    throw EToolError("cannot write " + (what.empty() ? std::string() : std::string(what) + " ") + Quoted(outPath) +
+    throw EToolError("cannot write " + (what.empty() ? std::string() : std::string(what) + " ") + Quoted(*outPath) +
                          ": the file exists (" + std::string(hint) + "--force replaces it)",
                      ExitUsage);
 }
