@@ -275,7 +275,7 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
   struct TCase {
     std::vector<std::string> Args;
     int Exit;
-    const char* Err;  // one error line holding this, or nullptr: no error line
+    const char* Err;  // one error line holding this (all of it when it starts "lumaro-ps3: "), or nullptr: none
     const char* Out;  // standard output holding this, or nullptr: nothing
   };
   const TCase cases[] = {
@@ -297,12 +297,51 @@ TEST(CliBadInput, EachGivesItsOneLineErrorOrFinding) {
       {{"edit", "golden"}, 2, "\"golden\": Is a directory", nullptr},
       {{"edit", "utf16le.ini"}, 1, "cannot edit \"utf16le.ini\": the file is UTF-16", nullptr},
       {{"edit", "clean.ini", "--codepage", "NO-SUCH-CP"}, 2, "NO-SUCH-CP", nullptr},
+      // Each way an error of the platform or of the argument parser reaches the command line: in
+      // the tool's words with the platform's reason, or the save's own sentence as it stands.
+      {{"form", "garbage.bin"},
+       2,
+       "lumaro-ps3: cannot read form \"garbage.bin\": line 1, column 1: expected 'object', found character #127",
+       nullptr},
+      {{"template", "-o", "no-such-dir/x.ini"},
+       1,
+       "lumaro-ps3: Cannot write file \"no-such-dir/x.ini\": cannot create a temporary file in \"no-such-dir\": No "
+       "such file or directory; no file was made",
+       nullptr},
+      {{"export", "clean.ini", "-o", "no-such-dir/x.po"},
+       1,
+       "lumaro-ps3: Cannot write file \"no-such-dir/x.po\": cannot create a temporary file in \"no-such-dir\": No "
+       "such file or directory; no file was made",
+       nullptr},
+      {{"check", "clean.ini", "--frob", "x\ty"},
+       2,
+       "lumaro-ps3: unexpected arguments \"--frob\", \"x\\ty\" (lumaro-ps3 check --help lists the options)",
+       nullptr},
+      {{"--frob", "check"},
+       2,
+       "lumaro-ps3: unknown option \"--frob\": a command comes first, one of template, check, update, apply, preview, "
+       "edit, convert, form, catalogue, export, import, pretranslate",
+       nullptr},
+      {{"check"}, 2, "lumaro-ps3: FILE is required", nullptr},
+      // A value outside an option's fixed set of choices, in any command that has one.
+      {{"export", "clean.ini", "--format", "pot"}, 2, "lumaro-ps3: --format: \"pot\" is not one of po, xliff", nullptr},
+      {{"export", "clean.ini", "--format", "0"}, 2, "lumaro-ps3: --format: \"0\" is not one of po, xliff", nullptr},
+      {{"pretranslate", "--from", "clean.ini", "new.ini", "--format", "mo"},
+       2,
+       "lumaro-ps3: --format: \"mo\" is not one of po, xliff",
+       nullptr},
+      {{"apply", "clean.ini", "--dialog", "pr\x1B[1mint"},
+       2,
+       "--dialog: \"pr\\x1B[1mint\" is not one of buttons, reports, reports-messages, fonts,",
+       nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
     const LumaroTest::TToolRun run = RunTool(c.Args, CliData());
     EXPECT_EQ(run.Exit, c.Exit);
-    if (c.Err)
+    if (c.Err && std::string_view(c.Err).starts_with("lumaro-ps3: "))
+      EXPECT_EQ(run.Err, std::string(c.Err) + "\n");
+    else if (c.Err)
       ExpectOneErrorLine(run, c.Err);
     else
       EXPECT_EQ(run.Err, "");

@@ -609,7 +609,7 @@ TEST(CliMessages, NamesWithControlCharactersAndUndecodableBytesStayOnOneLine) {
   const TToolRun save = RunTool({"template", "-o", "no\ndir/x\x1B[2J\xFF.ini"}, dir.Path());
   EXPECT_EQ(save.Exit, 1);
   ExpectOneLine(save,
-                "cannot write file \"no\\ndir/x\\x1B[2J\\xFF.ini\": cannot create a temporary file in "
+                "Cannot write file \"no\\ndir/x\\x1B[2J\\xFF.ini\": cannot create a temporary file in "
                 "\"no\\ndir\": No such file or directory; no file was made");
   EXPECT_TRUE(ValidUtf8(save.Err));
 }

@@ -46,8 +46,6 @@ using System::AnsiString;
 
 namespace {
 
-constexpr const char* DefaultCodePage = "windows-1252";
-
 std::unique_ptr<TLumaroPrintSys3> NewComponent() { return std::make_unique<TLumaroPrintSys3>(nullptr); }
 
 std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<AnsiString>& defaults) {
@@ -56,8 +54,6 @@ std::size_t DifferingTexts(const TLumaroPrintSys3& component, const std::vector<
     n += component.*e.Text == defaults[static_cast<std::size_t>(e.Position - 1)] ? 0u : 1u;
   return n;
 }
-
-void WriteOut(std::string_view bytes) { std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
 
 // A translation file the component will read: else EToolError (exit 1) naming the file. Warns, as
 // check reports it, when the texts look like UTF-8 or a double-byte code page read in an 8-bit one,
@@ -122,8 +118,7 @@ std::string ReadInput(const std::string& path) { return std::move(Engine::Input:
 
 int Template(const std::optional<std::string>& outPath, bool force) {
   const AnsiString text = NewComponent()->SaveToString();
-  if (outPath && !Engine::Input::IsStandardStream(*outPath))
-    Cli::CheckOutput(*outPath, {}, force, "template", "lumaro-ps3 update adds missing keys to it; ");
+  Cli::CheckOutput(outPath, {}, force, "template", "lumaro-ps3 update adds missing keys to it; ");
   Cli::WriteOutput(outPath, text.str());
   return ExitClean;
 }
@@ -152,13 +147,13 @@ int Check(const std::string& path, bool json, bool quiet, const std::string& cod
         report.Findings.begin(), report.Findings.end(),
         [](const Engine::Check::TFinding& a, const Engine::Check::TFinding& b) { return a.Line < b.Line; });
   }
-  WriteOut(json ? Engine::Check::FormatJson(report) : Engine::Check::FormatText(report, quiet));
+  Cli::WriteOutput(std::nullopt, json ? Engine::Check::FormatJson(report) : Engine::Check::FormatText(report, quiet));
   return report.Findings.empty() ? ExitClean : ExitProblems;
 }
 
 Cli::TCommand CheckCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, CodePage = DefaultCodePage;
+    std::string File, CodePage;
     bool Json = false, Quiet = false, Fit = false;
   };
   auto o = std::make_shared<TOptions>();
@@ -169,7 +164,7 @@ Cli::TCommand CheckCommand(CLI::App& app) {
       cmd->add_flag("--json", o->Json, "Print the findings as JSON, with the keys missing, left equal and empty");
   cmd->add_flag("-q,--quiet", o->Quiet, "Print only the problems, one a line")->excludes(json);
   cmd->add_flag("--fit", o->Fit, "Also report translations estimated too wide for their controls");
-  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "FILE");
   cmd->footer(
       "Findings name line and key: unknown keys (with the nearest catalogue key), keys differing only in letter\n"
       "case, duplicates, empty texts, accelerator marks '&' and Format placeholders (%s, %d, %0:s, ...) differing\n"
@@ -192,9 +187,9 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
   const bool toStandardOutput = elsewhere && Engine::Input::IsStandardStream(*outPath);
   const auto lock = elsewhere || dryRun ? std::nullopt : Engine::Input::LockForReplacing(path);
   const TInput in = Engine::Input::ReadInput(path, elsewhere || dryRun ? TInputUse::Read : TInputUse::Replace);
-  if (elsewhere && !toStandardOutput && !dryRun) {
+  if (!dryRun) {
     const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "the updated file");
+    Cli::CheckOutput(outPath, inputs, force, "the updated file");
   }
   RequireReadableTranslation(in, cp, "update", false);
 
@@ -237,7 +232,7 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
 
 Cli::TCommand UpdateCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Out, CodePage = DefaultCodePage;
+    std::string File, Out, CodePage;
     bool DryRun = false, Force = false;
   };
   auto o = std::make_shared<TOptions>();
@@ -246,7 +241,7 @@ Cli::TCommand UpdateCommand(CLI::App& app) {
   Cli::AddInput(*cmd, o->File, "The translation file; - reads standard input (then -o is needed)");
   CLI::Option* out = Cli::AddOutput(*cmd, o->Out, o->Force, "OUT", "Write the updated file to OUT, leaving FILE");
   cmd->add_flag("-n,--dry-run", o->DryRun, "Only say how many keys would be added; write nothing");
-  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "FILE");
   cmd->footer(
       "Without -o, FILE itself is replaced atomically (a regular file only).\n"
       "Exit status: 0 updated; 1 refused (a UTF-16 file or one with a byte-order mark: convert it first) or\n"
@@ -257,18 +252,11 @@ Cli::TCommand UpdateCommand(CLI::App& app) {
           }};
 }
 
-int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
+int Apply(const std::string& path, const Dxpsdialogs::TDialogView* dialog, const std::string& codePage,
           const std::optional<std::string>& area, bool all) {
   std::vector<const Dxpsdialogs::TDialogView*> views;
   if (dialog) {
-    const Dxpsdialogs::TDialogView* view = Dxpsdialogs::FindDialog(*dialog);
-    if (!view) {
-      std::string names;
-      for (const Dxpsdialogs::TDialogView& v : Dxpsdialogs::Dialogs())
-        names += (names.empty() ? "" : ", ") + std::string(v.Name);
-      throw EToolError("unknown dialog " + Quoted(*dialog) + ": the dialogs are " + names, ExitUsage);
-    }
-    views.push_back(view);
+    views.push_back(dialog);
   } else if (area) {
     views = Engine::Areas::WindowsOfArea(Engine::Areas::FindArea(*area));
   } else if (all) {
@@ -301,29 +289,32 @@ int Apply(const std::string& path, const std::optional<std::string>& dialog, con
 
 Cli::TCommand ApplyCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Dialog, Area, CodePage = DefaultCodePage;
+    std::string File, Area, CodePage;
+    const Dxpsdialogs::TDialogView* Dialog = nullptr;
     bool All = false;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = app.add_subcommand(
       "apply", "Load FILE into a component, connect it, and show the library's dialogs before and after");
   Cli::AddInput(*cmd, o->File, "The translation file; - reads standard input");
-  CLI::Option* dialog =
-      cmd->add_option("--dialog", o->Dialog, "Show only this window (print, pagesetup, zoom, menu, ...)")
-          ->type_name("NAME");
+  std::vector<std::pair<std::string, const Dxpsdialogs::TDialogView*>> dialogs;
+  for (const Dxpsdialogs::TDialogView& v : Dxpsdialogs::Dialogs()) dialogs.emplace_back(v.Name, &v);
+  CLI::Option* dialog = Cli::AddChoice(*cmd, "--dialog", o->Dialog, std::move(dialogs),
+                                       "Show only this window (print, pagesetup, zoom, menu, ...)")
+                            ->type_name("NAME");
   CLI::Option* area =
       cmd->add_option("--area", o->Area, "Show the windows with the texts of this catalogue area (number or heading)")
           ->type_name("NAME");
   CLI::Option* all = cmd->add_flag("--all", o->All, "Show every window of the library");
   dialog->excludes(area)->excludes(all);
   area->excludes(all);
-  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "FILE");
   cmd->footer(
       "Exit status: 0 shown; 1 refused (the component would read nothing of FILE); 2 FILE cannot be read,\n"
       "an unknown dialog or wrong arguments.");
-  return {cmd, [o, dialog, area, codePage] {
-            return Apply(o->File, Given(dialog, o->Dialog), Cli::CodePageFor(codePage, o->CodePage, o->File),
-                         Given(area, o->Area), o->All);
+  return {cmd, [o, area, codePage] {
+            return Apply(o->File, o->Dialog, Cli::CodePageFor(codePage, o->CodePage, o->File), Given(area, o->Area),
+                         o->All);
           }};
 }
 
@@ -331,10 +322,8 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
             const std::string& codePage) {
   const Engine::CodePage::TCodePage cp(codePage);
   const TInput in = Engine::Input::ReadInput(path);
-  if (outPath && !Engine::Input::IsStandardStream(*outPath)) {
-    const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "page");
-  }
+  const TInput* inputs[] = {&in};
+  Cli::CheckOutput(outPath, inputs, force, "page");
   const std::string& content = in.Bytes;
   const std::string why = UnreadableEncoding(content);
   if (!why.empty()) throw EToolError("cannot preview " + Quoted(path) + ": " + why, ExitProblems);
@@ -349,7 +338,7 @@ int Preview(const std::string& path, const std::optional<std::string>& outPath, 
 
 Cli::TCommand PreviewCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Output, CodePage = DefaultCodePage;
+    std::string File, Output, CodePage;
     bool Force = false;
   };
   auto o = std::make_shared<TOptions>();
@@ -357,7 +346,7 @@ Cli::TCommand PreviewCommand(CLI::App& app) {
       "preview", "Write one self-contained web page showing every text of FILE in the library's windows");
   Cli::AddInput(*cmd, o->File, "The translation file; - reads standard input");
   CLI::Option* out = Cli::AddOutput(*cmd, o->Output, o->Force, "PAGE");
-  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "FILE");
   cmd->footer(
       "The page needs no network and no other file. Opened in a browser, it measures with its font which texts\n"
       "are wider than their controls, and counts them; #filter=untranslated, #filter=problems and\n"
@@ -376,10 +365,8 @@ int Convert(const std::string& from, const std::string& to, const std::string& i
   Engine::CodePage::RequireFileCodePage(from, true);
   Engine::CodePage::RequireFileCodePage(to);
   const TInput in = Engine::Input::ReadInput(inPath);
-  if (outPath && !Engine::Input::IsStandardStream(*outPath)) {
-    const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "the converted file");
-  }
+  const TInput* inputs[] = {&in};
+  Cli::CheckOutput(outPath, inputs, force, "the converted file");
   const std::string& input = in.Bytes;
   const std::string failed = "cannot convert " + Quoted(inPath) + " from " + Shown(from) + " to " + Shown(to) + ": ";
 
@@ -492,10 +479,8 @@ int FormFromIni(const std::string& iniPath, const std::optional<std::string>& ou
   const Engine::CodePage::TCodePage cp(codePage);
   const TInput in = Engine::Input::ReadInput(iniPath);
   const bool toFile = outPath && !Engine::Input::IsStandardStream(*outPath);
-  if (toFile) {
-    const TInput* inputs[] = {&in};
-    Cli::CheckOutput(*outPath, inputs, force, "form");
-  }
+  const TInput* inputs[] = {&in};
+  Cli::CheckOutput(outPath, inputs, force, "form");
   RequireReadableTranslation(in, cp, "make a form of", false);
   const auto root = std::make_unique<Classes::TComponent>(nullptr);
   root->SetName("Form1");
@@ -513,7 +498,7 @@ int FormFromIni(const std::string& iniPath, const std::optional<std::string>& ou
 
 Cli::TCommand FormCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, Ini, Out, CodePage = DefaultCodePage;
+    std::string File, Ini, Out, CodePage;
     bool Force = false;
   };
   auto o = std::make_shared<TOptions>();
@@ -522,12 +507,12 @@ Cli::TCommand FormCommand(CLI::App& app) {
                          "Show the TLumaroPrintSys3 of a stored form: whether it connects and the texts it applies;\n"
                          "with --from-ini, write a form holding a connected TLumaroPrintSys3 with a file's texts");
   CLI::Option* file =
-      cmd->add_option("FILE", o->File, "The stored form (.dfm form text); - reads standard input")->type_name("");
+      Cli::AddInput(*cmd, o->File, "The stored form (.dfm form text); - reads standard input", "FILE", true);
   CLI::Option* fromIni =
       cmd->add_option("--from-ini", o->Ini, "Make a form of this translation file (- reads standard input)")
           ->type_name("FILE.ini");
   CLI::Option* out = Cli::AddOutput(*cmd, o->Out, o->Force, "FORM", "With --from-ini: write the form to FORM");
-  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "the file read");
   fromIni->excludes(file);
   out->needs(fromIni);
   cmd->footer(
@@ -551,7 +536,7 @@ int Catalogue(bool tsv) {
     for (const TCatalogueEntry& e : entries)
       out += std::to_string(e.Position) + '\t' + e.Property + '\t' + e.ResourceIdentifier + '\t' +
              std::string(e.IniKey) + '\t' + areaOf[e.Position] + '\n';
-    WriteOut(out);
+    Cli::WriteOutput(std::nullopt, out);
     return ExitClean;
   }
   const std::string head[] = {"Position", "Property", "Resource identifier", "INI key", "Area"};
@@ -571,7 +556,7 @@ int Catalogue(bool tsv) {
   std::string out = row(head[0], head[1], head[2], head[3], head[4]);
   for (const TCatalogueEntry& e : entries)
     out += row(std::to_string(e.Position), e.Property, e.ResourceIdentifier, std::string(e.IniKey), areaOf[e.Position]);
-  WriteOut(out);
+  Cli::WriteOutput(std::nullopt, out);
   return ExitClean;
 }
 

@@ -18,6 +18,10 @@ namespace Engine::CodePage {
 class TCodePage;
 }
 
+namespace Dxpsdialogs {
+struct TDialogView;
+}
+
 namespace Commands {
 
 // The bytes of the input at `path`, read once by Engine::Input::ReadInput.
@@ -44,11 +48,11 @@ int Update(const std::string& path, const std::optional<std::string>& outPath, b
            const std::string& codePage);
 
 // The library's windows before and after a component loaded from `path` connects, converted from
-// `codePage` to UTF-8: the window named `dialog`, the windows showing the texts of `area` (see
+// `codePage` to UTF-8: the window `dialog`, the windows showing the texts of `area` (see
 // Engine::Areas), every window with `all`, else the print, page setup and zoom dialogs. An unknown
-// window or area: EToolError exit 2. A file of which the component would read no text:
+// area: EToolError exit 2. A file of which the component would read no text:
 // EToolError exit 1, nothing shown.
-int Apply(const std::string& path, const std::optional<std::string>& dialog, const std::string& codePage,
+int Apply(const std::string& path, const Dxpsdialogs::TDialogView* dialog, const std::string& codePage,
           const std::optional<std::string>& area = std::nullopt, bool all = false);
 
 // The preview page (see Engine::Preview) of the translation file `path`, read in `codePage`, to `outPath`

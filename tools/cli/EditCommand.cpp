@@ -5,15 +5,9 @@
 
 namespace Commands {
 
-namespace {
-
-constexpr const char* DefaultCodePage = "windows-1252";
-
-}  // namespace
-
 Cli::TCommand EditCommand(CLI::App& app) {
   struct TOptions {
-    std::string File, CodePage = DefaultCodePage;
+    std::string File, CodePage;
     bool Open = false;
   };
   auto o = std::make_shared<TOptions>();
@@ -21,7 +15,7 @@ Cli::TCommand EditCommand(CLI::App& app) {
       app.add_subcommand("edit", "Edit FILE in the preview page: a local web server on 127.0.0.1, until Ctrl+C");
   Cli::AddInput(*cmd, o->File, "The translation file to edit (a regular file; it is saved in place)");
   cmd->add_flag("--open", o->Open, "Open the address in the default browser (xdg-open)");
-  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage);
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "FILE");
   cmd->footer(
       "Prints one line with the address to open; it holds a secret token, and the server answers only to it,\n"
       "only on the loopback addresses, and only to requests from its own page. Click a text to edit it;\n"

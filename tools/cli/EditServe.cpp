@@ -1,5 +1,6 @@
 // lumaro-ps3-edit: `edit` served in this process.
 #include "EditCommand.h"
+#include "Output.h"
 
 #include "engine/edit/Server.h"
 #include "engine/edit/Session.h"
@@ -32,8 +33,7 @@ void OpenInBrowser(const std::string& address) {
   std::vector<char*> argv{const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
   const int failed = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ);
   if (failed) {
-    std::cerr << "lumaro-ps3: warning: cannot start xdg-open: " << std::strerror(failed)
-              << "; open the address yourself\n";
+    Cli::Warn(std::string("cannot start xdg-open: ") + std::strerror(failed) + "; open the address yourself");
     return;
   }
   std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();

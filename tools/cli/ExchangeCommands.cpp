@@ -15,8 +15,6 @@
 #include "SysUtils.h"
 
 #include <iostream>
-
-#include <map>
 #include <memory>
 #include <string>
 
@@ -41,41 +39,72 @@ using Engine::Exchange::WriteExchange;
 
 namespace {
 
-// -o/--output, --force, --format and --codepage (`codePageOption`) of a command that writes an export.
-CLI::Option* AddExportOutput(CLI::App& command, std::string& output, bool& force, TFormat& format,
-                             std::string& codePage, CLI::Option*& codePageOption, const std::string& texts,
-                             const std::string& named) {
-  static const std::map<std::string, TFormat> formats{{"po", TFormat::Po}, {"xliff", TFormat::Xliff}};
-  CLI::Option* out =
-      command.add_option("-o,--output", output, "Write to OUT (replaced atomically) instead of standard output")
-          ->type_name("OUT");
-  command.add_flag("--force", force, "Replace OUT when it exists");
-  command.add_option("--format", format, "po (default) or xliff (XLIFF 1.2)")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-      ->type_name("FORMAT");
-  codePageOption = Cli::AddCodePage(command, codePage, texts, named);
-  return out;
-}
+// The options of TExchangeOutput (-o/--output OUT, --force, --format, --codepage, --language),
+// as export and pretranslate share them, and their values once the arguments are parsed.
+struct TExchangeOutputOptions {
+  TExchangeOutput Values;
+  std::string Output, Language;
+  CLI::Option *OutputOption = nullptr, *CodePageOption = nullptr, *LanguageOption = nullptr;
+
+  // `named`: the file whose name gives the default code page; `language`: the default language.
+  void Add(CLI::App& command, const std::string& named, const std::string& language) {
+    OutputOption = Cli::AddOutput(command, Output, Values.Force, "OUT");
+    Cli::AddFormat(command, Values.Format);
+    CodePageOption = Cli::AddCodePage(command, Values.CodePage, named);
+    LanguageOption = Cli::AddLanguage(command, Language, language);
+  }
+
+  // The values, the code page by default that of `path`'s language.
+  TExchangeOutput For(const std::string& path) const {
+    TExchangeOutput out = Values;
+    out.Output = Given(OutputOption, Output);
+    out.CodePage = Cli::CodePageFor(CodePageOption, Values.CodePage, path);
+    out.Language = Given(LanguageOption, Language);
+    return out;
+  }
+};
 
 }  // namespace
+
+int Export(const TExportArgs& args) {
+  const Engine::CodePage::TCodePage cp(args.Out.CodePage);
+  std::optional<Engine::Input::TInput> ini;
+  if (!args.Template) ini = Engine::Input::ReadInput(args.Input);
+  std::optional<Engine::Input::TInput> old;
+  // Merging into the file it writes: locked from the read to the write, as update is.
+  const auto lock = args.Merge && args.Out.Output ? Engine::Input::LockForReplacing(*args.Out.Output) : std::nullopt;
+  if (args.Merge) old = Engine::Input::ReadInput(*args.Merge);
+  const Engine::Input::TInput* inputs[] = {ini ? &*ini : nullptr};
+  Cli::CheckOutput(args.Out.Output, inputs, args.Out.Force, "", "", old ? &*old : nullptr);
+  std::optional<TExchangeFile> previous;
+  if (old) previous = ReadExchange(old->Bytes, *args.Merge);
+  TExchangeFile out = ExportFile(args.Input, ini ? std::string_view(ini->Bytes) : std::string_view(), cp,
+                                 previous ? &*previous : nullptr, !args.Template);
+  if (ini) Cli::WarnEightBit(args.Input, ini->Bytes, cp);
+  out.Language = args.Out.Language                         ? *args.Out.Language
+                 : previous && !previous->Language.empty() ? previous->Language
+                 : args.Template                           ? std::string()
+                                                           : Engine::CodePage::LanguageOf(args.Input);
+  if (previous) KeepHeader(out, *previous);
+  Cli::WriteOutput(args.Out.Output,
+                   WriteExchange(out, args.Out.Format, args.Template ? std::string("template") : args.Input));
+  return ExitClean;
+}
 
 Cli::TCommand ExportCommand(CLI::App& app) {
   struct TOptions {
     TExportArgs Args;
-    std::string Output, Language, Merge;
+    TExchangeOutputOptions Out;
+    std::string Merge;
   };
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd =
       app.add_subcommand("export", "Write a translation file's texts as PO (or XLIFF 1.2) for translators' tools");
-  CLI::Option* file = cmd->add_option("FILE", o->Args.Input, "The translation file")->type_name("");
+  CLI::Option* file = Cli::AddInput(*cmd, o->Args.Input, "The translation file", "FILE", true);
   CLI::Option* pot = cmd->add_flag("--template", o->Args.Template,
                                    "Write a template (POT) instead: every entry untranslated, no FILE read");
   pot->excludes(file);
-  CLI::Option* codePage = nullptr;
-  CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage, codePage,
-                                        "FILE's texts", "FILE");
-  CLI::Option* language =
-      cmd->add_option("--language", o->Language, "The language (default: OLD's, else FILE's name)")->type_name("LANG");
+  o->Out.Add(*cmd, "FILE", "OLD's, else FILE's name");
   CLI::Option* merge =
       cmd->add_option("--merge", o->Merge,
                       "Keep the translations, comments and states of OLD, an earlier PO or XLIFF file, by key")
@@ -92,114 +121,14 @@ Cli::TCommand ExportCommand(CLI::App& app) {
       "Exit status: 0 written; 1 a byte FILE's code page does not define, a NUL byte, or FILE has no section of\n"
       "texts (nothing written); 2 a file cannot be read, OUT exists (without --force), a code page that is no\n"
       "translation file's (UTF-16, //TRANSLIT, ...) or wrong arguments.");
-  return {cmd, [o, output, language, merge, file, codePage] {
+  return {cmd, [o, merge, file] {
             if (!o->Args.Template && !file->count())
               throw Engine::Errors::EToolError("export: FILE or --template is required", Engine::Errors::ExitUsage);
             TExportArgs args = o->Args;
-            args.Output = Given(output, o->Output);
-            args.Language = Given(language, o->Language);
             args.Merge = Given(merge, o->Merge);
-            args.CodePage = Cli::CodePageFor(codePage, o->Args.CodePage, o->Args.Template ? "" : o->Args.Input);
+            args.Out = o->Out.For(o->Args.Template ? "" : o->Args.Input);
             return Export(args);
           }};
-}
-
-Cli::TCommand ImportCommand(CLI::App& app) {
-  struct TOptions {
-    TImportArgs Args;
-    std::string Output, CodePage;
-  };
-  auto o = std::make_shared<TOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "import", "Write a PO or XLIFF file's translations into a translation file as the component saves it");
-  cmd->add_option("FILE", o->Args.Input, "The PO or XLIFF file")->required()->type_name("");
-  CLI::Option* output = cmd->add_option("-o,--output", o->Output,
-                                        "Write into OUT.ini, keeping its other lines: an existing file is updated in "
-                                        "place without --force (replaced atomically); default: a new file to standard "
-                                        "output")
-                            ->type_name("OUT.ini");
-  CLI::Option* codePage =
-      cmd->add_option(
-             "--codepage", o->CodePage,
-             "The code page to write (iconv name; default: the file's X-Lumaro-Codepage, else the code page of the "
-             "language OUT.ini is named for (ja.ini: CP932), else windows-1252)")
-          ->type_name("CP");
-  cmd->add_flag("--use-fuzzy", o->Args.UseFuzzy, "Import fuzzy entries too");
-  cmd->footer(
-      "Texts are written in catalogue order, quoted where a plain line cannot hold them, with CR LF line ends.\n"
-      "Untranslated entries leave an existing OUT.ini's value alone and give a new file the library's text;\n"
-      "fuzzy ones (PO #, fuzzy; XLIFF approved=\"no\" or a state needs-*) are left out, unless --use-fuzzy; so\n"
-      "is a text whose placeholders differ from the library's. Unknown keys, duplicates, placeholder and\n"
-      "accelerator differences are reported as check reports them, and so are plural entries and keys of another\n"
-      "section. A text the code page cannot hold, or an existing OUT.ini in another code page, stops the import,\n"
-      "and nothing is written.\n"
-      "Exit status: 0 imported; 1 imported with problems reported, or refused (nothing written); 2 FILE cannot\n"
-      "be read (or is no PO or XLIFF file) or wrong arguments.");
-  return {cmd, [o, output, codePage] {
-            TImportArgs args = o->Args;
-            args.Output = Given(output, o->Output);
-            args.CodePage = Given(codePage, o->CodePage);
-            return Import(args);
-          }};
-}
-
-Cli::TCommand PretranslateCommand(CLI::App& app) {
-  struct TOptions {
-    TPretranslateArgs Args;
-    std::string Output, Language;
-  };
-  auto o = std::make_shared<TOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "pretranslate", "Export TARGET.ini with the texts it lacks taken from a related language, marked fuzzy");
-  cmd->add_option("--from", o->Args.From, "The related language's translation file")
-      ->required()
-      ->type_name("OTHER.ini");
-  cmd->add_option("TARGET", o->Args.Target, "The translation file to fill (it need not exist)")
-      ->required()
-      ->type_name("");
-  CLI::Option* codePage = nullptr;
-  CLI::Option* output = AddExportOutput(*cmd, o->Output, o->Args.Force, o->Args.Format, o->Args.CodePage, codePage,
-                                        "both files' texts", "TARGET");
-  CLI::Option* language =
-      cmd->add_option("--language", o->Language, "The language (default: TARGET's name)")->type_name("LANG");
-  cmd->footer(
-      "Only the keys TARGET lacks (or holds empty) are filled; each is listed and marked fuzzy, and an existing\n"
-      "translation is never replaced. Import the reviewed file with lumaro-ps3 import.\n"
-      "Exit status: 0 written; 1 a byte the code page does not define; 2 a file cannot be read, OUT exists\n"
-      "(without --force) or wrong arguments.");
-  return {cmd, [o, output, language, codePage] {
-            TPretranslateArgs args = o->Args;
-            args.CodePage = Cli::CodePageFor(codePage, o->Args.CodePage, o->Args.Target);
-            args.Output = Given(output, o->Output);
-            args.Language = Given(language, o->Language);
-            return Pretranslate(args);
-          }};
-}
-
-int Export(const TExportArgs& args) {
-  const Engine::CodePage::TCodePage cp(args.CodePage);
-  std::optional<Engine::Input::TInput> ini;
-  if (!args.Template) ini = Engine::Input::ReadInput(args.Input);
-  std::optional<Engine::Input::TInput> old;
-  // Merging into the file it writes: locked from the read to the write, as update is.
-  const auto lock = args.Merge && args.Output ? Engine::Input::LockForReplacing(*args.Output) : std::nullopt;
-  if (args.Merge) old = Engine::Input::ReadInput(*args.Merge);
-  if (args.Output && !Engine::Input::IsStandardStream(*args.Output)) {
-    const Engine::Input::TInput* inputs[] = {ini ? &*ini : nullptr};
-    Cli::CheckOutput(*args.Output, inputs, args.Force, "", "", old ? &*old : nullptr);
-  }
-  std::optional<TExchangeFile> previous;
-  if (old) previous = ReadExchange(old->Bytes, *args.Merge);
-  TExchangeFile out = ExportFile(args.Input, ini ? std::string_view(ini->Bytes) : std::string_view(), cp,
-                                 previous ? &*previous : nullptr, !args.Template);
-  if (ini) Cli::WarnEightBit(args.Input, ini->Bytes, cp);
-  out.Language = args.Language                             ? *args.Language
-                 : previous && !previous->Language.empty() ? previous->Language
-                 : args.Template                           ? std::string()
-                                                           : Engine::CodePage::LanguageOf(args.Input);
-  if (previous) KeepHeader(out, *previous);
-  Cli::WriteOutput(args.Output, WriteExchange(out, args.Format, args.Template ? std::string("template") : args.Input));
-  return ExitClean;
 }
 
 int Import(const TImportArgs& given) {
@@ -214,7 +143,7 @@ int Import(const TImportArgs& given) {
   if (args.Output) {
     existing = Engine::Input::ReadInputIfPresent(*args.Output, Engine::Input::TInputUse::Replace);
     const Engine::Input::TInput* inputs[] = {&input};
-    Cli::CheckOutput(*args.Output, inputs, false, "", "", existing ? &*existing : nullptr);
+    Cli::CheckOutput(args.Output, inputs, false, "", "", existing ? &*existing : nullptr);
     // Writing into a file the component cannot read would leave its texts unread all the same.
     const std::string why = existing ? Engine::Readable::UnreadableEncoding(existing->Bytes) : std::string();
     if (!why.empty()) throw EToolError("cannot import into " + Quoted(*args.Output) + ": " + why, ExitProblems);
@@ -242,10 +171,8 @@ int Import(const TImportArgs& given) {
     const std::string fileLanguage = Engine::CodePage::LanguageOf(*args.Output);
     auto primary = [](const std::string& tag) { return Sysutils::LowerCase(tag.substr(0, tag.find_first_of("_-@."))); };
     if (!in.Language.empty() && !fileLanguage.empty() && primary(in.Language) != primary(fileLanguage)) {
-      std::cout.flush();
-      std::cerr << "lumaro-ps3: warning: " << Engine::Errors::Shown(args.Input) << " is for language "
-                << Engine::Errors::Shown(in.Language) << ", but " << Engine::Errors::Shown(*args.Output)
-                << " is named for " << Engine::Errors::Shown(fileLanguage) << '\n';
+      Cli::Warn(args.Input + " is for language " + in.Language + ", but " + *args.Output + " is named for " +
+                fileLanguage);
     }
   }
   Inifiles::TMemIniFile document{System::AnsiString()};
@@ -273,18 +200,49 @@ int Import(const TImportArgs& given) {
   return result.Findings.empty() ? ExitClean : ExitProblems;
 }
 
+Cli::TCommand ImportCommand(CLI::App& app) {
+  struct TOptions {
+    TImportArgs Args;
+    std::string Output, CodePage;
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "import", "Write a PO or XLIFF file's translations into a translation file as the component saves it");
+  Cli::AddInput(*cmd, o->Args.Input, "The PO or XLIFF file");
+  CLI::Option* output = Cli::AddUpdatedOutput(
+      *cmd, o->Output, "OUT.ini",
+      "Write into OUT.ini instead of a new file on standard output, keeping its other lines; an existing "
+      "OUT.ini is updated in place without --force");
+  CLI::Option* codePage = Cli::AddCodePage(*cmd, o->CodePage, "OUT.ini", "the file's X-Lumaro-Codepage");
+  cmd->add_flag("--use-fuzzy", o->Args.UseFuzzy, "Import fuzzy entries too");
+  cmd->footer(
+      "Texts are written in catalogue order, quoted where a plain line cannot hold them, with CR LF line ends.\n"
+      "Untranslated entries leave an existing OUT.ini's value alone and give a new file the library's text;\n"
+      "fuzzy ones (PO #, fuzzy; XLIFF approved=\"no\" or a state needs-*) are left out, unless --use-fuzzy; so\n"
+      "is a text whose placeholders differ from the library's. Unknown keys, duplicates, placeholder and\n"
+      "accelerator differences are reported as check reports them, and so are plural entries and keys of another\n"
+      "section. A text the code page cannot hold, or an existing OUT.ini in another code page, stops the import,\n"
+      "and nothing is written.\n"
+      "Exit status: 0 imported; 1 imported with problems reported, or refused (nothing written); 2 FILE cannot\n"
+      "be read (or is no PO or XLIFF file) or wrong arguments.");
+  return {cmd, [o, output, codePage] {
+            TImportArgs args = o->Args;
+            args.Output = Given(output, o->Output);
+            args.CodePage = Given(codePage, o->CodePage);
+            return Import(args);
+          }};
+}
+
 int Pretranslate(const TPretranslateArgs& args) {
-  const Engine::CodePage::TCodePage cp(args.CodePage);
+  const Engine::CodePage::TCodePage cp(args.Out.CodePage);
   const Engine::Input::TInput fromInput = Engine::Input::ReadInput(args.From);
   const std::optional<Engine::Input::TInput> targetContent = Engine::Input::ReadInputIfPresent(args.Target);
-  if (args.Output && !Engine::Input::IsStandardStream(*args.Output)) {
-    const Engine::Input::TInput* inputs[] = {&fromInput, targetContent ? &*targetContent : nullptr};
-    Cli::CheckOutput(*args.Output, inputs, args.Force, "");
-  }
+  const Engine::Input::TInput* inputs[] = {&fromInput, targetContent ? &*targetContent : nullptr};
+  Cli::CheckOutput(args.Out.Output, inputs, args.Out.Force, "");
   const TExchangeFile from = ExportFile(args.From, fromInput.Bytes, cp, nullptr, true);
   TExchangeFile out = ExportFile(args.Target, targetContent ? targetContent->Bytes : std::string(), cp, nullptr,
                                  targetContent && !targetContent->Bytes.empty());
-  out.Language = args.Language ? *args.Language : Engine::CodePage::LanguageOf(args.Target);
+  out.Language = args.Out.Language ? *args.Out.Language : Engine::CodePage::LanguageOf(args.Target);
   std::vector<std::string> filled;
   for (std::size_t i = 0; i < out.Entries.size() && i < from.Entries.size(); ++i) {
     TEntry& e = out.Entries[i];
@@ -295,12 +253,37 @@ int Pretranslate(const TPretranslateArgs& args) {
     if (e.Target == e.Source) e.Note += "\nThe translation is the library's own text.";
     filled.push_back(e.Key);
   }
-  Cli::WriteOutput(args.Output, WriteExchange(out, args.Format, args.Target));
-  std::ostream& messages = Messages(args.Output);
+  Cli::WriteOutput(args.Out.Output, WriteExchange(out, args.Out.Format, args.Target));
+  std::ostream& messages = Messages(args.Out.Output);
   for (const std::string& key : filled) messages << args.Target << ": " << key << ": pre-translated, to review\n";
   messages << args.Target << ": " << filled.size() << (filled.size() == 1 ? " text" : " texts")
            << " pre-translated from " << args.From << " and marked fuzzy for review; no existing translation changed\n";
   return ExitClean;
+}
+
+Cli::TCommand PretranslateCommand(CLI::App& app) {
+  struct TOptions {
+    TPretranslateArgs Args;
+    TExchangeOutputOptions Out;
+  };
+  auto o = std::make_shared<TOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "pretranslate", "Export TARGET.ini with the texts it lacks taken from a related language, marked fuzzy");
+  cmd->add_option("--from", o->Args.From, "The related language's translation file")
+      ->required()
+      ->type_name("OTHER.ini");
+  Cli::AddInput(*cmd, o->Args.Target, "The translation file to fill (it need not exist)", "TARGET");
+  o->Out.Add(*cmd, "TARGET", "TARGET's name");
+  cmd->footer(
+      "Only the keys TARGET lacks (or holds empty) are filled; each is listed and marked fuzzy, and an existing\n"
+      "translation is never replaced. Import the reviewed file with lumaro-ps3 import.\n"
+      "Exit status: 0 written; 1 a byte the code page does not define; 2 a file cannot be read, OUT exists\n"
+      "(without --force) or wrong arguments.");
+  return {cmd, [o] {
+            TPretranslateArgs args = o->Args;
+            args.Out = o->Out.For(o->Args.Target);
+            return Pretranslate(args);
+          }};
 }
 
 }  // namespace Commands

@@ -13,15 +13,21 @@ namespace Commands {
 
 using Engine::Exchange::TFormat;
 
-struct TExportArgs {
-  std::string Input;      // the INI file
-  bool Template = false;  // no INI file: every entry untranslated (a POT file)
-  std::optional<std::string> Output;
+// Where export and pretranslate write, and how.
+struct TExchangeOutput {
+  std::optional<std::string> Output;  // none or "-": standard output
   bool Force = false;
   TFormat Format = TFormat::Po;
-  std::string CodePage = "windows-1252";
-  std::optional<std::string> Language;  // default: the earlier file's, else the INI file's name
-  std::optional<std::string> Merge;     // an earlier PO or XLIFF file
+  std::string CodePage = "windows-1252";  // of the translation files read
+  std::optional<std::string> Language;    // default: see each command
+};
+
+// Export: Language defaults to the earlier file's, else the INI file's name.
+struct TExportArgs {
+  std::string Input;                 // the INI file
+  bool Template = false;             // no INI file: every entry untranslated (a POT file)
+  std::optional<std::string> Merge;  // an earlier PO or XLIFF file
+  TExchangeOutput Out;
 };
 int Export(const TExportArgs& args);
 
@@ -38,14 +44,11 @@ struct TImportArgs {
 };
 int Import(const TImportArgs& args);
 
+// Pretranslate: Language defaults to Target's name.
 struct TPretranslateArgs {
   std::string From;    // the related language's INI file
   std::string Target;  // the INI file to fill; it need not exist
-  std::optional<std::string> Output;
-  bool Force = false;
-  TFormat Format = TFormat::Po;
-  std::string CodePage = "windows-1252";
-  std::optional<std::string> Language;
+  TExchangeOutput Out;
 };
 int Pretranslate(const TPretranslateArgs& args);
 

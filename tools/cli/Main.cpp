@@ -16,11 +16,7 @@ namespace {
 
 constexpr const char* ToolName = "lumaro-ps3";
 
-void PrintError(std::string message) {
-  // Platform messages begin with a capital ("Cannot open file ..."); ours continue "lumaro-ps3: ".
-  if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z' &&
-      !(message.size() > 1 && message[1] >= 'A' && message[1] <= 'Z'))
-    message[0] = static_cast<char>(message[0] - 'A' + 'a');
+void PrintError(const std::string& message) {
   std::cout.flush();
   std::cerr << ToolName << ": " << message << '\n';
 }
@@ -62,10 +58,13 @@ int Run(int argc, char** argv) {
     known = known || (argc > 1 && c.App->get_name() == argv[1]);
     names += (names.empty() ? "" : ", ") + c.App->get_name();
   }
-  if (argc < 2 || (argv[1][0] != '-' && !known))
+  const std::string first = argc < 2 ? std::string() : argv[1];
+  if (argc < 2) throw Engine::Errors::EToolError("a command is required: " + names, Engine::Errors::ExitUsage);
+  if (!known && first != "-h" && first != "--help" && first != "--version")
     throw Engine::Errors::EToolError(
-        argc < 2 ? "a command is required: " + names
-                 : "unknown command " + Engine::Errors::Quoted(argv[1]) + ": the commands are " + names,
+        first.starts_with('-')
+            ? "unknown option " + Engine::Errors::Quoted(first) + ": a command comes first, one of " + names
+            : "unknown command " + Engine::Errors::Quoted(first) + ": the commands are " + names,
         Engine::Errors::ExitUsage);
 
   try {
@@ -76,6 +75,17 @@ int Run(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::ExtrasError&) {
+    // CLI11's sentence lists them unquoted; name each as the tool names what it was given.
+    const std::vector<std::string> extras = app.remaining(true);
+    std::string listed;
+    for (const std::string& a : extras) listed += (listed.empty() ? "" : ", ") + Engine::Errors::Quoted(a);
+    std::string command = ToolName;
+    for (const Cli::TCommand& c : commands)
+      if (*c.App) command += " " + c.App->get_name();
+    throw Engine::Errors::EToolError((extras.size() == 1 ? "unexpected argument " : "unexpected arguments ") + listed +
+                                         " (" + command + " --help lists the options)",
+                                     Engine::Errors::ExitUsage);
   } catch (const CLI::ParseError& e) {
     throw Engine::Errors::EToolError(e.what(), Engine::Errors::ExitUsage);
   }
@@ -103,9 +113,6 @@ int main(int argc, char** argv) {
     } catch (const Engine::Errors::EToolError& e) {
       PrintError(e.what());
       status = e.ExitCode();
-    } catch (const Classes::EFOpenError& e) {
-      PrintError(e.what());
-      status = Engine::Errors::ExitUsage;
     } catch (const std::bad_alloc&) {
       PrintError("out of memory");
     } catch (const std::exception& e) {

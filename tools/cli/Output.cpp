@@ -3,6 +3,7 @@
 #include "engine/check/Readable.h"
 #include "engine/support/Errors.h"
 
+#include "Classes.h"
 #include "FileIO.h"
 
 #include <iostream>
@@ -28,14 +29,15 @@ void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> i
                        ExitUsage);
 }
 
-void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
-                 std::string_view hint, const TInput* updated) {
+void CheckOutput(const std::optional<std::string>& outPath, std::span<const TInput* const> inputs, bool force,
+                 std::string_view what, std::string_view hint, const TInput* updated) {
+  if (!outPath || IsStandardStream(*outPath)) return;
   struct stat st;
-  if (::stat(outPath.c_str(), &st) != 0) return;  // nothing there yet (or the write will say why not)
-  RefuseOwnInput(outPath, inputs);
+  if (::stat(outPath->c_str(), &st) != 0) return;  // nothing there yet (or the write will say why not)
+  RefuseOwnInput(*outPath, inputs);
   if (updated && st.st_dev == updated->Device && st.st_ino == updated->Inode) return;
   if (!force)
-    throw EToolError("cannot write " + (what.empty() ? std::string() : std::string(what) + " ") + Quoted(outPath) +
+    throw EToolError("cannot write " + (what.empty() ? std::string() : std::string(what) + " ") + Quoted(*outPath) +
                          ": the file exists (" + std::string(hint) + "--force replaces it)",
                      ExitUsage);
 }
@@ -51,7 +53,13 @@ void WriteOutput(const std::optional<std::string>& outPath, std::string_view byt
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return;
   }
-  Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
+  try {
+    Saving(*outPath, [&] { Fileio::WriteWholeFile(*outPath, bytes); });
+  } catch (const Classes::EFCreateError& e) {
+    // The save's own sentence names the file, the step that failed, the OS reason and what the
+    // file holds now: it stands as it is.
+    throw EToolError(e.Message().str(), Engine::Errors::ExitProblems);
+  }
 }
 
 std::ostream& Messages(const std::optional<std::string>& outPath) {

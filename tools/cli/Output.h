@@ -21,17 +21,18 @@ using Engine::Input::TInput;
 // (same device and inode, whatever the names).
 void RefuseOwnInput(const std::string& outPath, std::span<const TInput* const> inputs);
 
-// Before anything is written to `outPath` (not "-"): refuses (EToolError exit 2) an output that is
-// the file one of `inputs` was read from (same device and inode, whatever the names), and an
-// existing file unless `force` or it is `updated`, the input the command exists to update (`what`
-// names the file in the message, e.g. "template", or is empty; `hint`, when given, ends in "; " and
-// comes before the mention of --force).
-void CheckOutput(const std::string& outPath, std::span<const TInput* const> inputs, bool force, std::string_view what,
-                 std::string_view hint = {}, const TInput* updated = nullptr);
+// Before anything is written to `outPath` (nothing to check when it is none or "-", standard
+// output): refuses (EToolError exit 2) an output that is the file one of `inputs` was read from
+// (same device and inode, whatever the names), and an existing file unless `force` or it is
+// `updated`, the input the command exists to update (`what` names the file in the message, e.g.
+// "template", or is empty; `hint`, when given, ends in "; " and comes before the mention of --force).
+void CheckOutput(const std::optional<std::string>& outPath, std::span<const TInput* const> inputs, bool force,
+                 std::string_view what, std::string_view hint = {}, const TInput* updated = nullptr);
 
 // `bytes` to standard output (no `outPath`, or "-"), or into `outPath` by Fileio::WriteWholeFile,
 // through Saving. More than MaxInputBytes, which no command would read back, is refused
-// (EToolError exit 1) before anything is written.
+// (EToolError exit 1) before anything is written; a failed save is EToolError exit 1 with the
+// save's own message.
 void WriteOutput(const std::optional<std::string>& outPath, std::string_view bytes);
 
 // Reports go to standard output unless the result itself does: then to standard error.
