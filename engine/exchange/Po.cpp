@@ -413,10 +413,9 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
   } else if (Engine::CodePage::IsUtf8Name(charset)) {
     RequireUtf8(given, path, true);
     const std::size_t end = CharsetEnd(bytes, at);
-    std::string copy;
-    copy.reserve(given.size());
-    copy.append(given.substr(0, at)).append(UnknownCharset).append(given.substr(end));
-    memory.Write(copy);
+    memory.Write(given.substr(0, at));
+    memory.Write(UnknownCharset);
+    memory.Write(given.substr(end));
   } else {
     memory.Write(given);
   }
