@@ -1,6 +1,7 @@
 // Benchmarks of TLumaroPrintSys3: construction, Connect, the translation-file operations on
 // de.ini and on the big files, form text, and the baselines they are measured against (a plain
-// copy of the 1096 texts; reading a file and finding its line ends).
+// copy of the 1096 texts; reading a file and finding its line ends; a save's bytes written into a
+// new file and renamed over the old one).
 #include "BenchFiles.h"
 #include "HeapCounter.h"
 
@@ -183,7 +184,7 @@ void SaveToFile(benchmark::State& state, const std::string& path, bool sync) {
   std::filesystem::remove(target);
 }
 
-// The file system's share of a save without fsync: the bytes of a save of `path` written over a
+// The file layer's share of a save without fsync: the bytes of a save of `path` written over a
 // copy of it the way SaveToFile writes them (Fileio::WriteWholeFile), with nothing else to do.
 void ReplaceFile(benchmark::State& state, const std::string& path) {
   const std::string target = BenchFiles().Folder + "/replace-lumaro.ini";
@@ -194,6 +195,53 @@ void ReplaceFile(benchmark::State& state, const std::string& path) {
   const AnsiString file(target);
   for (auto _ : state) Fileio::WriteWholeFile(file, bytes);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  std::filesystem::remove(target);
+}
+
+// The floor of a save without fsync on the file system of the run's folder: the bytes that
+// SaveToFile(path) writes (its English and its German save, in turn, as SaveToFile runs) written
+// into a new file in the same folder and renamed over the old one, by bare system calls.
+void RenameFile(benchmark::State& state, const std::string& path) {
+  const std::string target = BenchFiles().Folder + "/rename-lumaro.ini";
+  const std::string temp = BenchFiles().Folder + "/.rename-lumaro.ini.new";
+  std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(temp);  // left by a run that was stopped
+  std::string bytes[2];
+  {
+    TNoSyncOps noSync;
+    const Fileio::TFileSystemOpsScope scope(noSync);
+    NewComponent()->SaveToFile(AnsiString(target));
+    bytes[0] = Lumarobench::ReadFileBytes(target);
+    GermanComponent()->SaveToFile(AnsiString(target));
+    bytes[1] = Lumarobench::ReadFileBytes(target);
+  }
+  bool flip = false;
+  for (auto _ : state) {
+    const std::string& b = bytes[flip ? 1 : 0];
+    flip = !flip;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      state.SkipWithError(std::strerror(errno));
+      break;
+    }
+    int err = 0;
+    for (std::size_t done = 0; done < b.size() && err == 0;) {
+      const ssize_t n = ::write(fd, b.data() + done, b.size() - done);
+      if (n > 0) done += static_cast<std::size_t>(n);
+      err = n > 0 ? 0 : n < 0 ? errno : EIO;
+    }
+    ::close(fd);
+    if (err != 0) {
+      state.SkipWithError(std::strerror(err));
+      break;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      state.SkipWithError(std::strerror(errno));
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes[0].size()));
+  std::filesystem::remove(temp);
   std::filesystem::remove(target);
 }
 
@@ -273,6 +321,7 @@ void Register() {
   }
   benchmark::RegisterBenchmark("Lumaro/FirstLoadFromFile/de", FirstLoadFromFile, files.German);
   benchmark::RegisterBenchmark("Floor/ReplaceFile/de", ReplaceFile, files.German);
+  benchmark::RegisterBenchmark("Floor/RenameFile/de", RenameFile, files.German);
   benchmark::RegisterBenchmark("Lumaro/SaveToString", SaveToString);
   benchmark::RegisterBenchmark("Lumaro/WriteComponentText", WriteComponentText);
   benchmark::RegisterBenchmark("Lumaro/ReadComponentText", ReadComponentText);

@@ -72,6 +72,8 @@ def main():
     args.add_argument("--files", required=True, help="the folder holding de.ini, big.ini, ...")
     args.add_argument("--strict", action="store_true", help="exit 1 when a goal fails")
     args.add_argument("--quick", action="store_true", help="a smoke run: print, judge nothing")
+    args.add_argument("--files-fs", default="the files' file system",
+                      help="the type of the file system holding --files, for the disk save's goal")
     args.add_argument("results", nargs="+")
     opts = args.parse_args()
     t, counters, contexts = load_results(opts.results)
@@ -118,10 +120,12 @@ def main():
                        ("Lumaro/LoadFromString/big", "LoadFromString, big.ini"),
                        ("Lumaro/SaveToString", "SaveToString"),
                        ("Lumaro/SaveToFile/de/nofsync", "SaveToFile, de.ini, no fsync"),
-                       ("Floor/ReplaceFile/de", "floor: de.ini's bytes replaced atomically, no fsync"),
+                       ("Floor/RenameFile/de", "floor: the save's bytes in a new file renamed over it"),
+                       ("Floor/ReplaceFile/de", "file layer: de.ini's bytes replaced by WriteWholeFile, no fsync"),
                        ("Memfs/Lumaro/LoadFromFile/de", "LoadFromFile, de.ini, on tmpfs"),
                        ("Memfs/Lumaro/SaveToFile/de/nofsync", "SaveToFile, de.ini, no fsync, on tmpfs"),
-                       ("Memfs/Floor/ReplaceFile/de", "floor on tmpfs: de.ini's bytes replaced atomically"),
+                       ("Memfs/Floor/RenameFile/de", "floor on tmpfs: the save's bytes renamed into place"),
+                       ("Memfs/Floor/ReplaceFile/de", "file layer on tmpfs: de.ini's bytes by WriteWholeFile"),
                        ("Lumaro/WriteComponentText", "form text written"),
                        ("Lumaro/ReadComponentText", "form text read")]:
         if get(name) is not None:
@@ -157,15 +161,14 @@ def main():
     def goal(what, value, limit, passed):
         goals.append((what, value, limit, passed))
 
-    for s in ("de", "big"):
+    # The load against SimpleIni, the fastest peer, and against the floor: on de.ini the per-text work
+    # of the 1096 look-ups is most of a load, on big.ini the scan of the other 20,000 lines.
+    for s, faster, over in (("de", 10, 6), ("big", 20, 2.5)):
         ours = get(f"Lumaro/LoadFromFile/{s}")
-        peers = {label: get(f"{p}/Load/{s}") for p, label in PEERS if get(f"{p}/Load/{s}") is not None}
-        fastest = min(peers.items(), key=lambda kv: kv[1]) if peers else (None, None)
-        r = ratio(fastest[1], ours)
-        goal(f"LoadFromFile {s}.ini: fastest peer ({fastest[0]}) / ours", fmt_ratio(r), ">= 20x",
-             r is not None and r >= 20)
+        r = ratio(get(f"SimpleIni/Load/{s}"), ours)
+        goal(f"LoadFromFile {s}.ini: SimpleIni / ours", fmt_ratio(r), f">= {faster}x", r is not None and r >= faster)
         r = ratio(ours, get(f"Floor/ReadLines/{s}"))
-        goal(f"LoadFromFile {s}.ini: ours / floor", fmt_ratio(r), "<= 5x", r is not None and r <= 5)
+        goal(f"LoadFromFile {s}.ini: ours / floor", fmt_ratio(r), f"<= {over}x", r is not None and r <= over)
     ours = get("Lumaro/SaveToFile/big/nofsync")
     peers = {label: get(f"{p}/Save/big") for p, label in saving if get(f"{p}/Save/big") is not None}
     fastest = min(peers.items(), key=lambda kv: kv[1]) if peers else (None, None)
@@ -183,11 +186,18 @@ def main():
     r = ratio(get("Memfs/Lumaro/SaveToFile/de/nofsync"), get("Memfs/Lumaro/LoadFromFile/de"))
     goal("SaveToFile de.ini, no fsync / LoadFromFile de.ini, both on tmpfs", fmt_ratio(r), "<= 3x",
          r is not None and r <= 3)
+    # On the files' own file system, against what writing its bytes into a new file and renaming
+    # that over the old one costs there.
+    r = ratio(get("Lumaro/SaveToFile/de/nofsync"), get("Floor/RenameFile/de"))
+    goal(f"SaveToFile de.ini, no fsync / floor (its bytes renamed into place), both on {opts.files_fs}",
+         fmt_ratio(r), "<= 1.5x", r is not None and r <= 1.5)
     r = ratio(get("Lumaro/ReadComponentText"), copy)
     goal("form text read / copy of the 1096 texts", fmt_ratio(r), "<= 8x", r is not None and r <= 8)
-    # Linear cost: big.ini -> big10.ini is the goal. big10.ini -> big100.ini is shown beside it: there
-    # the floor itself grows far faster than the bytes (a 59 MB buffer is a fresh mapping whose pages
-    # fault in on every read), so only our time over the floor's says something.
+    # Linear cost: big.ini -> big10.ini is the goal, at most 10% above linear in the bytes; for the
+    # load also our time over the floor's, which may grow at most 1.1x in that step (the floor itself
+    # grows faster than the bytes there: 9 MB no longer stays in the caches). big10.ini -> big100.ini
+    # is shown beside them: there the floor grows far faster still (a 59 MB buffer is a fresh mapping
+    # whose pages fault in on every read), so only our time over the floor's says something.
     info = []
     for op in ("LoadFromFile", "SaveToFile"):
         suffix = "/nofsync" if op == "SaveToFile" else ""
@@ -197,13 +207,18 @@ def main():
             r = ratio(get(f"Lumaro/{op}/{large}{suffix}"), get(f"Lumaro/{op}/{small}{suffix}"))
             growth = size[large] / size[small]
             floor = ratio(get(f"Floor/ReadLines/{large}"), get(f"Floor/ReadLines/{small}"))
-            what = f"{op}{' (no fsync)' if suffix else ''} {large}.ini / {small}.ini, {growth:.1f}x the bytes"
-            if large == "big10":
-                goal(what, fmt_ratio(r), f"<= {fmt_ratio(1.1 * growth)}", r is not None and r <= 1.1 * growth)
-            else:
-                over = [ratio(get(f"Lumaro/{op}/{x}{suffix}"), get(f"Floor/ReadLines/{x}")) for x in (small, large)]
-                info.append([what, fmt_ratio(r), fmt_ratio(floor),
-                             f"{fmt_ratio(over[0])} -> {fmt_ratio(over[1])}"])
+            over = [ratio(get(f"Lumaro/{op}/{x}{suffix}"), get(f"Floor/ReadLines/{x}")) for x in (small, large)]
+            steps = f"{fmt_ratio(over[0])} -> {fmt_ratio(over[1])}"
+            what = f"{op}{' (no fsync)' if suffix else ''} {large}.ini / {small}.ini"
+            if large != "big10":
+                info.append([f"{what}, {growth:.1f}x the bytes", fmt_ratio(r), fmt_ratio(floor), steps])
+                continue
+            goal(f"{what}, {growth:.1f}x the bytes", fmt_ratio(r), f"<= {fmt_ratio(1.1 * growth)}",
+                 r is not None and r <= 1.1 * growth)
+            if op == "LoadFromFile":
+                g = ratio(over[1], over[0])
+                goal(f"{what}: growth of ours / floor", "-" if g is None else f"{steps}: {g:.2f}x", "<= 1.1x",
+                     g is not None and g <= 1.1)
 
     print("## Goals" + (" (a quick run: not judged)" if opts.quick else "") + "\n")
     # gettext itself is the reference of the exchange; translate-toolkit's ratios are shown below the

@@ -76,12 +76,13 @@ run_gbench inireader "$build/bench/peers/peer_inireader_bench"
 run_gbench exchange-inprocess "$build/bench/lumaro_exchange_bench"
 run_gbench edit "$build/bench/lumaro_edit_bench"
 
-# The write path's goal is about the save's own work. On a disk file system, renaming a new file over
-# an old one makes the kernel write the new data out at the rename (ext4's auto_da_alloc), which no
-# change of ours can remove; so the same load and save of de.ini run once more on a memory file
-# system, where that floor is small, and the goal compares those two. A shared machine has slow spells
-# of a second or so, long enough to cover all five repetitions of one of the two; fifteen shorter
-# ones, interleaved, make it unlikely that no repetition of either runs outside such a spell.
+# The write path's goals are about the save's own work. On a disk file system, renaming a new file
+# over an old one makes the kernel write the new data out at the rename (ext4's auto_da_alloc), which
+# no change of ours can remove: there the save is judged against that floor (Floor/RenameFile, in the
+# same folder). The same load and save of de.ini run once more on a memory file system, where that
+# floor is small, and the goal of the save against the load compares those two. A shared machine has
+# slow spells of a second or so, long enough to cover all five repetitions of one of the two; fifteen
+# shorter ones, interleaved, make it unlikely that no repetition of either runs outside such a spell.
 memfs=""
 if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
   memfs=$(mktemp -d /dev/shm/lumaro-bench.XXXXXX)
@@ -91,7 +92,7 @@ if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
   memfs_gbench=("${gbench[@]}")
   [ $quick = 1 ] || memfs_gbench=(--benchmark_min_time=0.1 --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true)
   LUMARO_BENCH_DIR=$memfs TMPDIR=$memfs "$build/bench/lumaro_bench" "${memfs_gbench[@]}" \
-    --benchmark_filter='^Lumaro/(LoadFromFile/de|SaveToFile/de/nofsync)$|^Floor/ReplaceFile/de$' \
+    --benchmark_filter='^Lumaro/(LoadFromFile/de|SaveToFile/de/nofsync)$|^Floor/(RenameFile|ReplaceFile)/de$' \
     --benchmark_format=json >"$results/memfs.json"
 else
   echo "run-all: /dev/shm is no tmpfs here; the in-memory save goal is left out" >&2
@@ -109,7 +110,7 @@ echo "run-all: exchange (lumaro-ps3, msgfmt, ini2po, po2ini)" >&2
 python3 bench/peers/exchange_bench.py "$files" "$build/tools/cli/lumaro-ps3" --min-ms "$peer_ms" --repetitions "$peer_reps" \
   >"$results/exchange.json"
 
-report=(--files "$files")
+report=(--files "$files" --files-fs "$(stat -f -c %T "$files")")
 [ $quick = 1 ] && report+=(--quick)
 [ $strict = 1 ] && report+=(--strict)
 python3 bench/report.py "${report[@]}" "$results"/*.json
