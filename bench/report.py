@@ -245,8 +245,8 @@ def main():
         goal(f"{op}, SHIFT_JIS, 400,000 / 100,000 undecodable bytes", fmt_ratio(r), "<= 8x",
              r is not None and r <= 8)
 
-    print(table(["goal", "measured", "limit", "result"],
-                [[w, v, l, "PASS" if p else "FAIL"] for w, v, l, p in goals]))
+    judged = lambda p: "not judged" if opts.quick else "PASS" if p else "FAIL"
+    print(table(["goal", "measured", "limit", "result"], [[w, v, l, judged(p)] for w, v, l, p in goals]))
     print("\nFor information, translate-toolkit's converters beside ours (no goal):\n")
     print(table(["ratio", "measured"], toolkit))
     if info:

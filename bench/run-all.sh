@@ -2,7 +2,8 @@
 # Builds the benchmarks and runs ours and the peers' (SimpleIni, inih's INIReader, Free Pascal's
 # TMemIniFile, Python's configparser; for lumaro-ps3's PO exchange gettext's msgfmt --check and
 # translate-toolkit's ini2po/po2ini) on the same files in one run, then prints the table of
-# times, each peer's time divided by ours, and PASS/FAIL for each performance goal.
+# times, each peer's time divided by ours, and PASS/FAIL for each performance goal ("not judged" in
+# a quick run).
 #
 #   bash bench/run-all.sh [--quick] [--strict] [--keep DIR]
 #
@@ -21,7 +22,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --strict) strict=1 ;;
     --keep) keep=${2:?--keep needs a folder}; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) echo "run-all.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
