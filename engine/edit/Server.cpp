@@ -6,9 +6,14 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Engine::Edit {
@@ -31,6 +36,11 @@ struct TEditServer::TImpl {
   int Port = 0;
   httplib::Server V4, V6;
   bool HasV6 = false;
+  // Stop may come before a listener runs, when the server's own stop() does nothing; so Stop only
+  // says so, and Run stops each listener once it runs.
+  std::mutex StopLock;
+  std::condition_variable StopAsked;
+  bool Stopping = false;
 
   TImpl(TEditSession& session, std::string token) : Session(session), Token(std::move(token)) {}
 
@@ -215,15 +225,39 @@ std::string TEditServer::Address() const {
 }
 
 void TEditServer::Run() {
-  std::thread v6;
-  if (FImpl->HasV6) v6 = std::thread([this] { FImpl->V6.listen_after_bind(); });
-  FImpl->V4.listen_after_bind();
-  if (v6.joinable()) v6.join();
+  struct TListener {
+    httplib::Server* Server;
+    std::atomic<bool> Done{false};
+    std::thread Thread;
+  };
+  TListener listeners[2] = {{&FImpl->V4, {}, {}}, {FImpl->HasV6 ? &FImpl->V6 : nullptr, {}, {}}};
+  for (TListener& l : listeners)
+    if (l.Server)
+      l.Thread = std::thread([&l] {
+        l.Server->listen_after_bind();
+        l.Done = true;
+      });
+  {
+    std::unique_lock<std::mutex> lock(FImpl->StopLock);
+    FImpl->StopAsked.wait(lock, [this] { return FImpl->Stopping; });
+  }
+  for (TListener& l : listeners) {
+    if (!l.Server) continue;
+    // Until it runs, stop() has nothing to stop: ask again.
+    while (!l.Done) {
+      l.Server->stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    l.Thread.join();
+  }
 }
 
 void TEditServer::Stop() {
-  FImpl->V4.stop();
-  if (FImpl->HasV6) FImpl->V6.stop();
+  {
+    const std::lock_guard<std::mutex> lock(FImpl->StopLock);
+    FImpl->Stopping = true;
+  }
+  FImpl->StopAsked.notify_all();
 }
 
 }  // namespace Engine::Edit

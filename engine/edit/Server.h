@@ -23,9 +23,9 @@ class TEditServer {
   int Bind(int port);
   // The address to open: http://127.0.0.1:PORT/?token=TOKEN.
   std::string Address() const;
-  // Serves until Stop.
+  // Serves until Stop, also when Stop came first.
   void Run();
-  // From any thread.
+  // From any thread, at any time: before Run, during it or after.
   void Stop();
 
  private:
