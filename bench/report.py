@@ -193,9 +193,9 @@ def main():
          fmt_ratio(r), "<= 1.5x", r is not None and r <= 1.5)
     r = ratio(get("Lumaro/ReadComponentText"), copy)
     goal("form text read / copy of the 1096 texts", fmt_ratio(r), "<= 8x", r is not None and r <= 8)
-    # Linear cost: big.ini -> big10.ini is the goal, at most 10% above linear in the bytes; for the
-    # load also our time over the floor's, which may grow at most 1.1x in that step (the floor itself
-    # grows faster than the bytes there: 9 MB no longer stays in the caches). big10.ini -> big100.ini
+    # Linear cost: big.ini -> big10.ini is the goal. For the save, at most 10% above linear in the
+    # bytes; for the load, our time over the floor's, which may grow at most 1.1x in that step (the
+    # floor itself grows faster than the bytes there: 9 MB no longer stays in the caches). big10.ini -> big100.ini
     # is shown beside them: there the floor grows far faster still (a 59 MB buffer is a fresh mapping
     # whose pages fault in on every read), so only our time over the floor's says something.
     info = []
@@ -213,12 +213,16 @@ def main():
             if large != "big10":
                 info.append([f"{what}, {growth:.1f}x the bytes", fmt_ratio(r), fmt_ratio(floor), steps])
                 continue
-            goal(f"{what}, {growth:.1f}x the bytes", fmt_ratio(r), f"<= {fmt_ratio(1.1 * growth)}",
-                 r is not None and r <= 1.1 * growth)
             if op == "LoadFromFile":
+                # Judged against the floor's own growth, which this step already makes faster than
+                # the bytes'; the plain time growth is shown with the other steps.
+                info.append([f"{what}, {growth:.1f}x the bytes", fmt_ratio(r), fmt_ratio(floor), steps])
                 g = ratio(over[1], over[0])
                 goal(f"{what}: growth of ours / floor", "-" if g is None else f"{steps}: {g:.2f}x", "<= 1.1x",
                      g is not None and g <= 1.1)
+            else:
+                goal(f"{what}, {growth:.1f}x the bytes", fmt_ratio(r), f"<= {fmt_ratio(1.1 * growth)}",
+                     r is not None and r <= 1.1 * growth)
 
     print("## Goals" + (" (a quick run: not judged)" if opts.quick else "") + "\n")
     # gettext itself is the reference of the exchange; translate-toolkit's ratios are shown below the
@@ -250,7 +254,8 @@ def main():
     print("\nFor information, translate-toolkit's converters beside ours (no goal):\n")
     print(table(["ratio", "measured"], toolkit))
     if info:
-        print("\nBeyond the goals, the next tenfold step (the floor there grows with page faults, not bytes):\n")
+        print("\nBeyond the goals, the load's time growth and the next tenfold step (the floor grows with page faults\n"
+              "there, not bytes):\n")
         print(table(["step", "ours", "floor", "ours / floor, small -> large"], info))
     peers_run = [c["peer"] for c in contexts if "peer" in c]
     host = next((c for c in contexts if "num_cpus" in c), {})
