@@ -6,7 +6,7 @@ set(LUMARO_PUBLIC_HEADER_DIRS platform/rtl platform/vcl platform/cxlibrary platf
 foreach(dir ${LUMARO_PUBLIC_HEADER_DIRS})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/LumaroPrintSys3
-          FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "ini" EXCLUDE)
+          FILES_MATCHING PATTERN "*.h" PATTERN "*.def" PATTERN "ini" EXCLUDE PATTERN "streaming" EXCLUDE)
 endforeach()
 
 install(TARGETS LumaroPrintSys3 lumaro_rtl lumaro_vcl lumaro_cxlibrary lumaro_dxpscore
