@@ -59,6 +59,10 @@ struct TPropInfo {
   bool Stored = true;
   bool HasDefault = false;  // an ordinal property equal to Default is not written
   std::int64_t Default = 0;
+  // A string property bound straight to a data member (FieldStringProp) also names the member, so
+  // that form streaming reads and writes it in place: one call less per property, and not one
+  // accessor function of its own per member. GetStr and SetStr do the same to it.
+  AnsiString TPersistent::*Field = nullptr;
 };
 
 namespace detail {
@@ -86,7 +90,11 @@ void FieldSetStr(TPersistent& o, const AnsiString& v) {
 // Row for a text property read and written through its field.
 template <auto Field>
 constexpr TPropInfo FieldStringProp(const char* name) {
-  return {.Name = name, .Kind = TTypeKind::tkString, .GetStr = &FieldGetStr<Field>, .SetStr = &FieldSetStr<Field>};
+  return {.Name = name,
+          .Kind = TTypeKind::tkString,
+          .GetStr = &FieldGetStr<Field>,
+          .SetStr = &FieldSetStr<Field>,
+          .Field = static_cast<AnsiString TPersistent::*>(Field)};
 }
 
 // A class's run-time description: name, parent, virtual constructor and published properties,

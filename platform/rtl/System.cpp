@@ -2,6 +2,7 @@
 #include "SysUtils.h"
 
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace System {
@@ -11,8 +12,7 @@ std::ostream& operator<<(std::ostream& os, const AnsiString& s) { return os << s
 namespace {
 struct TStringTable {
   const TResStringRec* Records;
-  const char* const* Texts;
-  std::size_t Count;
+  std::vector<std::string_view> Texts;  // measured once: a new component reads every text
 };
 
 std::vector<TStringTable>& Tables() {
@@ -27,13 +27,13 @@ TLoadResStringHook& Hook() {
 }  // namespace
 
 void RegisterResourceStrings(const TResStringRec* records, const char* const* texts, std::size_t count) {
-  Tables().push_back({records, texts, count});
+  Tables().push_back({records, std::vector<std::string_view>(texts, texts + count)});
 }
 
 AnsiString LoadResString(const TResStringRec* rec) {
   for (const TStringTable& t : Tables()) {
-    if (rec >= t.Records && rec < t.Records + t.Count) {
-      AnsiString text(t.Texts[rec - t.Records]);
+    if (rec >= t.Records && rec < t.Records + t.Texts.size()) {
+      AnsiString text(t.Texts[static_cast<std::size_t>(rec - t.Records)]);
       if (Hook()) Hook()(*rec, text);
       return text;
     }

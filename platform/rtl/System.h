@@ -57,7 +57,8 @@ struct TResStringRec {
 };
 
 // The module's string table that LoadResString reads. A module installs its table once when it
-// starts; `Texts` must outlive every LoadResString call.
+// starts; `Texts` must outlive every LoadResString call and stay as they are (each is measured
+// here, once).
 void RegisterResourceStrings(const TResStringRec* records, const char* const* texts, std::size_t count);
 
 // The current text of the resource string, read from its module's string table.

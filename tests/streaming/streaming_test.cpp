@@ -53,6 +53,7 @@ class TStreamWidget : public TComponent {
   bool Checked = false;
   std::int64_t Count = 0;
   AnsiString Note;  // published but not stored
+  AnsiString Hint;  // published through its field (FieldStringProp), not stored
   bool FailLoaded = false;
   bool FailWrite = false;
 };
@@ -144,6 +145,11 @@ const TPropInfo WidgetProps[] = {
      .Kind = TTypeKind::tkString,
      .GetStr = [](const TPersistent&) -> AnsiString { return "fixed"; },
      .Stored = false},
+    [] {
+      TPropInfo hint = FieldStringProp<&TStreamWidget::Hint>("Hint");
+      hint.Stored = false;
+      return hint;
+    }(),
 };
 
 const TPropInfo PanelProps[] = {
@@ -475,6 +481,19 @@ TEST_P(AcceptedText, ReadsTheValue) {
   std::unique_ptr<TComponent> back(ReadComponentText(text, nullptr));
   EXPECT_EQ(W(*back).Caption.str(), std::string(a.Caption, a.CaptionLength));
   EXPECT_EQ(W(*back).Checked, a.Checked);
+  EXPECT_EQ(W(*back).Count, a.Count);
+}
+
+// A property bound to its field is set in place, not through a setter: the same text, the same bytes.
+TEST_P(AcceptedText, ReadsTheValueIntoAFieldBoundProperty) {
+  const TAccepted& a = GetParam();
+  std::string line = a.Line;
+  for (const char* spelling : {"Caption", "cAPTION"})
+    for (std::size_t at; (at = line.find(spelling)) != std::string::npos;) line.replace(at, 7, "Hint");
+  const std::string text = "object W: TStreamWidget\n" + line + "\nend\n";
+  std::unique_ptr<TComponent> back(ReadComponentText(text, nullptr));
+  EXPECT_EQ(W(*back).Hint.str(), std::string(a.Caption, a.CaptionLength));
+  EXPECT_EQ(W(*back).Caption.str(), "");
   EXPECT_EQ(W(*back).Count, a.Count);
 }
 

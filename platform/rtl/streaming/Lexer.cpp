@@ -1,6 +1,7 @@
 #include "Lexer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace Classes::Formtext {
@@ -82,56 +83,47 @@ void TFormLexer::ReadInteger(TToken& t) {
   t.Number = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-// One run of quoted parts and #nnn codes; a `+` after it joins the next run, across lines.
-void TFormLexer::ReadString(std::string& value) {
+// Runs of quoted parts and #nnn codes, a `+` between two runs joining them across lines. A part
+// adds at most as many bytes as it takes in the text, so room is made for a whole part before it
+// is copied, and the bytes go in through a pointer.
+std::string_view TFormLexer::ReadJoinedString() {
+  std::size_t length = 0;
+  auto room = [&](std::size_t more) {
+    if (FJoined.size() - length < more) FJoined.resize(std::max(2 * FJoined.size(), length + more));
+    return FJoined.data() + length;
+  };
   for (;;) {
     while (!AtEnd() && (Peek() == '\'' || Peek() == '#')) {
-      if (Peek() == '\'')
-        ReadQuotedPart(value);
-      else
-        ReadCharCode(value);
+      if (Peek() == '#') {
+        const char c = ReadCharCode();
+        *room(1) = c;
+        ++length;
+        continue;
+      }
+      const TPos open{FAt};
+      Advance();
+      for (;;) {
+        const std::size_t run = QuotedRunEnd(FAt);
+        std::memcpy(room(run - FAt), FText.data() + FAt, run - FAt);
+        length += run - FAt;
+        FAt = run;
+        if (AtEnd() || Peek() != '\'') Fail(open, "unterminated string");
+        Advance();
+        if (AtEnd() || Peek() != '\'') break;
+        *room(1) = '\'';  // '' inside quotes
+        ++length;
+        Advance();
+      }
     }
     SkipBlanks();
-    if (AtEnd() || Peek() != '+') return;
+    if (AtEnd() || Peek() != '+') return {FJoined.data(), length};
     Advance();
     SkipBlanks();
     if (AtEnd() || (Peek() != '\'' && Peek() != '#')) Fail({FAt}, "expected a string after '+'");
   }
 }
 
-// The end of the bytes from `from` that a quoted part takes as they are: the next quote, CR or
-// LF, or the end. Texts run to dozens of bytes, so SSE2 looks at sixteen at a time.
-std::size_t TFormLexer::QuotedRunEnd(std::size_t from) const noexcept {
-#if defined(__SSE2__) && defined(__x86_64__)
-  const __m128i quote = _mm_set1_epi8('\''), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; from + 16 <= FText.size(); from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FText.data() + from));
-    const __m128i stops =
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (found) return from + static_cast<std::size_t>(std::countr_zero(found));
-  }
-#endif
-  while (from < FText.size() && !HasClass(FText[from], QuotedStopByte)) ++from;
-  return from;
-}
-
-void TFormLexer::ReadQuotedPart(std::string& value) {
-  const TPos open{FAt};
-  Advance();
-  for (;;) {
-    const std::size_t run = QuotedRunEnd(FAt);
-    value.append(FText.substr(FAt, run - FAt));
-    FAt = run;
-    if (AtEnd() || Peek() != '\'') Fail(open, "unterminated string");
-    Advance();
-    if (AtEnd() || Peek() != '\'') return;
-    value += '\'';
-    Advance();
-  }
-}
-
-void TFormLexer::ReadCharCode(std::string& value) {
+char TFormLexer::ReadCharCode() {
   const TPos hash{FAt};
   Advance();
   if (AtEnd() || !IsDigit(Peek())) Fail(hash, "expected a decimal character code after '#'");
@@ -143,7 +135,7 @@ void TFormLexer::ReadCharCode(std::string& value) {
     const std::string_view digits = FText.substr(start, std::min(FAt - start, QuotedTokenLimit));
     Fail(hash, "character code #" + std::string(digits) + " is above 255");
   }
-  value += static_cast<char>(static_cast<unsigned char>(code));
+  return static_cast<char>(static_cast<unsigned char>(code));
 }
 
 }  // namespace Classes::Formtext

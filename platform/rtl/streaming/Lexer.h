@@ -50,9 +50,11 @@ enum class TTokenKind { EndOfInput, Ident, Integer, String, Symbol };
 struct TToken {
   TTokenKind Kind = TTokenKind::EndOfInput;
   TPos Pos;
-  std::string_view Text;              // the source of an identifier, integer or symbol
-  const AnsiString* Value = nullptr;  // a string's bytes, parts joined: the lexer's, until its next string
-  std::int64_t Number = 0;            // an integer's value
+  std::string_view Text;  // the source of an identifier, integer or symbol
+  // A string's bytes, parts joined: a view of the text when it is one quoted part with no quote
+  // inside (most are), else of the lexer's buffer, until its next string.
+  std::string_view String;
+  std::int64_t Number = 0;  // an integer's value
 };
 
 // CR LF, LF and a lone CR each end one line; columns count bytes from 1.
@@ -98,6 +100,13 @@ class TFormLexer {
   }
   std::size_t LineOf(TPos pos) const noexcept { return LineColumnAt(FText, pos.Offset).Line; }
 
+  // The bytes of a string token, as an AnsiString for a setter that takes one: a copy the lexer
+  // keeps until the next call.
+  const AnsiString& StringValue(const TToken& t) {
+    FString.str().assign(t.String);
+    return FString;
+  }
+
   TToken Next() {
     SkipBlanks();
     TToken t;
@@ -113,10 +122,7 @@ class TFormLexer {
       ReadInteger(t);
     } else if (c == '\'' || c == '#') {
       t.Kind = TTokenKind::String;
-      // One buffer for every string read: its room, once grown, serves the texts that follow.
-      FString.str().clear();
-      ReadString(FString.str());
-      t.Value = &FString;
+      t.String = ReadString();
     } else {
       Advance();
       t.Kind = TTokenKind::Symbol;
@@ -162,16 +168,51 @@ class TFormLexer {
     return from;
   }
 
-  // Defined in Lexer.cpp: once per integer or string, not per byte.
+  // The end of the bytes from `from` that a quoted part takes as they are: the next quote, CR or
+  // LF, or the end. Texts run to dozens of bytes, so SSE2 looks at sixteen at a time.
+  std::size_t QuotedRunEnd(std::size_t from) const noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i quote = _mm_set1_epi8('\''), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; from + 16 <= FText.size(); from += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FText.data() + from));
+      const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+      const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (found) return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    while (from < FText.size() && !HasClass(FText[from], QuotedStopByte)) ++from;
+    return from;
+  }
+
+  // A string from its first quote or #: a view of one plain quoted part straight from the text;
+  // anything else joined in FJoined.
+  std::string_view ReadString() {
+    if (Peek() == '\'') {
+      const std::size_t open = FAt;
+      const std::size_t close = QuotedRunEnd(open + 1);
+      if (close < FText.size() && FText[close] == '\'' &&
+          (close + 1 >= FText.size() || (FText[close + 1] != '\'' && FText[close + 1] != '#'))) {
+        FAt = close + 1;
+        SkipBlanks();
+        if (AtEnd() || Peek() != '+') return FText.substr(open + 1, close - open - 1);
+        FAt = open;  // continued after a `+`: joined from the start
+      }
+    }
+    return ReadJoinedString();
+  }
+
+  // Defined in Lexer.cpp: once per integer or joined string, not per byte.
   void ReadInteger(TToken& t);
-  void ReadString(std::string& value);
-  std::size_t QuotedRunEnd(std::size_t from) const noexcept;
-  void ReadQuotedPart(std::string& value);
-  void ReadCharCode(std::string& value);
+  std::string_view ReadJoinedString();
+  char ReadCharCode();
 
   std::string_view FText;
   std::size_t FAt = 0;
-  AnsiString FString;
+  // The room joined strings are written into, through a pointer: its size is the room, and it
+  // only grows, so that the texts that follow reuse it.
+  std::string FJoined;
+  AnsiString FString;  // StringValue's copy
 };
 
 }  // namespace Classes::Formtext

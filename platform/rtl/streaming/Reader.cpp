@@ -4,6 +4,8 @@
 #include "FileIO.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +19,26 @@ namespace Classes {
 namespace {
 
 using namespace Formtext;
+
+// a == b, inline: property names are a few dozen bytes, which eight-byte words compare in a few
+// steps, where the C library's memcmp is a call per property.
+bool SameBytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (word(a.data() + i) != word(b.data() + i)) return false;
+  return word(a.data() + n - 8) == word(b.data() + n - 8);  // the last eight, overlapping
+}
 
 std::string ObjectTitle(const TComponent& comp) {
   std::string title = comp.Name().IsEmpty() ? std::string() : comp.Name().str() + ": ";
@@ -81,7 +103,7 @@ class TFormReader {
       const std::span<const std::string_view> names = meta.PropertyNames();
       std::size_t& next = top.NextProperty;
       for (std::size_t i = next; i < names.size() && i < next + Window; ++i) {
-        if (names[i] == name) {
+        if (SameBytes(names[i], name)) {
           next = i + 1;
           return meta.Properties()[i];
         }
@@ -198,8 +220,10 @@ class TFormReader {
     const bool isString = prop->Kind == TTypeKind::tkString;
     if (isString ? !prop->SetStr : !prop->SetOrd) Fail(name.Pos, where() + " is read-only");
     try {
-      if (isString)
-        prop->SetStr(comp, *value.Value);
+      if (prop->Field)
+        (comp.*prop->Field).str().assign(value.String);
+      else if (isString)
+        prop->SetStr(comp, FLexer.StringValue(value));
       else
         prop->SetOrd(comp, ordinal);
     } catch (const std::bad_alloc&) {
