@@ -328,7 +328,9 @@ TSaveLock::TSaveLock(const AnsiString& path) {
     // folder that is a link; O_NOFOLLOW: the file's chain of links is resolved already).
     const std::string lockPath = target.Exists ? target.Path : FolderOf(target.Path) + "/.";
     struct stat seen {};
-    if (::stat(lockPath.c_str(), &seen) == 0 && Held(seen.st_dev, seen.st_ino)) return;
+    if (target.Exists ? Held(target.Stat.st_dev, target.Stat.st_ino)  // no link: its lstat is its stat
+                      : ::stat(lockPath.c_str(), &seen) == 0 && Held(seen.st_dev, seen.st_ino))
+      return;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (target.Exists ? 0 : O_DIRECTORY);
     int fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_RDONLY | flags, 0); });
     if (fd < 0 && errno == EACCES && target.Exists)  // a file we may write but not read
@@ -393,13 +395,20 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
   const std::string folder = FolderOf(targetPath);
   // The temporary file is made and renamed relative to the folder, so that its name, longer than
-  // a short name, fits wherever the path fits (a path near PATH_MAX).
+  // a short name, fits wherever the path fits (a path near PATH_MAX). Opened for reading, the same
+  // descriptor syncs the folder after the rename; a folder the caller may write but not read is
+  // opened as a bare path, and its file system is synced instead.
   struct TFolder {
     int Fd;
+    bool Readable;
     ~TFolder() {
-      if (Fd >= 0) ::close(Fd);
+      if (Fd >= 0) ::close(Fd);  // not written through: its close cannot lose anything
     }
-  } dir{Retrying([&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); })};
+  } dir{Retrying([&] { return ops.Open(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); }), true};
+  if (dir.Fd < 0 && errno == EACCES) {
+    dir.Readable = false;
+    dir.Fd = Retrying([&] { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
   const int dirErr = dir.Fd < 0 ? errno : 0;
   // Short, so that it fits wherever the name fits; a leading dot keeps it out of plain listings.
   const std::string tempName0 = "." + name.substr(0, 16) + ".";
@@ -449,21 +458,14 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
   }
   if (oldFd >= 0) ops.Close(oldFd);  // nothing was written through it
 
-  // The rename is durable once the folder is synced; a folder the caller may write but not read
-  // cannot be opened for that, and then the whole file system is synced instead.
-  const int dirFd = Retrying([&] { return ops.Open(dir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
-  int rc, err;
-  if (dirFd >= 0) {
-    rc = Retrying([&] { return ops.FsyncDir(dirFd); });
-    err = errno;
-    ::close(dirFd);  // opened read-only: its close cannot lose anything
-  } else {
-    rc = Retrying([&] { return ops.SyncFileSystem(fd); });
-    err = errno;
-  }
+  // The rename is durable once the folder is synced (or, for a folder not open for reading, the
+  // whole file system).
+  const int rc =
+      dir.Readable ? Retrying([&] { return ops.FsyncDir(dir.Fd); }) : Retrying([&] { return ops.SyncFileSystem(fd); });
+  const int err = errno;
   ops.Close(fd);  // synced already: a failing close loses nothing
   if (rc != 0 && err != EINVAL)
-    s.Fail(dirFd >= 0 ? "syncing its folder " + Quoted(folder) : "syncing the file system of " + Quoted(folder), err,
+    s.Fail(dir.Readable ? "syncing its folder " + Quoted(folder) : "syncing the file system of " + Quoted(folder), err,
            "the new content is in place but not known to be durable (it may not survive a crash)");
   return true;
 }
@@ -562,7 +564,9 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
   if (target.Path.back() == '/') s.Fail("", EISDIR);
   if (target.Exists && S_ISDIR(target.Stat.st_mode)) s.Fail("", EISDIR);
   if (target.Exists && !S_ISREG(target.Stat.st_mode)) s.Fail("it is not a regular file", 0);
-  const TSaveLock lock(path);
+  // A lock this thread holds on the file already (SaveToFile's, from its read on) covers it.
+  std::optional<TSaveLock> lock;
+  if (!target.Exists || !TSaveLock::Held(target.Stat.st_dev, target.Stat.st_ino)) lock.emplace(path);
   if (!target.Exists) ResolveTarget(s);  // a save we waited for may have made it
   const TDeferredSignals deferred(s);
 

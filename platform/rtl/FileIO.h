@@ -127,8 +127,9 @@ class TSaveLock {
   TSaveLock(const TSaveLock&) = delete;
   TSaveLock& operator=(const TSaveLock&) = delete;
 
- private:
   static bool Held(dev_t device, ino_t inode) noexcept;  // by a lock of this thread
+
+ private:
   int FFd = -1;  // -1: nothing of ours locked (an enclosing lock covers it, or none is possible)
   dev_t FDevice = 0;
   ino_t FInode = 0;

@@ -347,7 +347,7 @@ TEST(WriteWholeFile, FolderThatCannotBeOpenedIsSyncedThroughItsFileSystem) {
   const std::string path = dir.File("f.ini");
   TFaultyOps ops;
   ops.FailKind = TCall::Open;
-  ops.FailAt = 3;  // the folder to lock, the temporary file, then the folder to sync
+  ops.FailAt = 2;  // the folder to lock, then the folder to make the file in and to sync
   ops.FailErrno = EACCES;
   Fileio::TFileSystemOpsScope scope(ops);
   EXPECT_EQ(WriteWholeFile(path.c_str(), "new").Way, Fileio::TSaveWay::Created);
