@@ -239,15 +239,20 @@ void PrintTo(const TEncodingCase& c, std::ostream* os) { *os << c.File << " in "
 
 class EncodingJudgementTest : public ::testing::TestWithParam<TEncodingCase> {};
 
+// The case's file, with its key's value replaced; empty when the file has no such key line.
+std::string ContentOf(const TEncodingCase& c) {
+  std::string content = LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations" / c.File);
+  if (!c.Key) return content;
+  const std::size_t at = content.find("\n" + std::string(c.Key) + "=");
+  if (at == std::string::npos) return {};
+  const std::size_t value = at + std::string(c.Key).size() + 2;
+  return content.replace(value, content.find('\r', value) - value, c.Value);
+}
+
 TEST_P(EncodingJudgementTest, SaysUtf8OnlyOfUtf8LinesAndNamesTheDoubleByteCodePages) {
   const TEncodingCase& c = GetParam();
-  std::string content = LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations" / c.File);
-  if (c.Key) {
-    const std::size_t at = content.find("\n" + std::string(c.Key) + "=");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t value = at + std::string(c.Key).size() + 2;
-    content.replace(value, content.find('\r', value) - value, c.Value);
-  }
+  const std::string content = ContentOf(c);
+  ASSERT_FALSE(content.empty()) << "no line " << c.Key << "= in " << c.File;
   const LumaroTest::TScratchDir dir;
   LumaroTest::WriteBytes(dir / "t.ini", content);
   const LumaroTest::TToolRun run = LumaroTest::RunTool({"check", "-q", "--codepage", c.CodePage, "t.ini"}, dir.Path());
@@ -267,13 +272,8 @@ TEST_P(EncodingJudgementTest, SaysUtf8OnlyOfUtf8LinesAndNamesTheDoubleByteCodePa
 // files are spared the whole check.
 TEST_P(EncodingJudgementTest, WarningsBeforeWritingAreCheckFindingsOfTheSameKind) {
   const TEncodingCase& c = GetParam();
-  std::string content = LumaroTest::ReadBytes(LumaroTest::SourceDir() / "examples/translations" / c.File);
-  if (c.Key) {
-    const std::size_t at = content.find("\n" + std::string(c.Key) + "=");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t value = at + std::string(c.Key).size() + 2;
-    content.replace(value, content.find('\r', value) - value, c.Value);
-  }
+  const std::string content = ContentOf(c);
+  ASSERT_FALSE(content.empty()) << "no line " << c.Key << "= in " << c.File;
   const Engine::CodePage::TCodePage cp(c.CodePage);
   std::vector<std::string> expected;
   const Engine::Check::TCheckReport report =
