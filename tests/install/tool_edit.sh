@@ -12,6 +12,10 @@ cd "$prefix"
 out=$(bin/lumaro-ps3 edit missing.ini 2>&1); status=$?
 [ "$status" = 2 ] || { echo "edit of a missing file: exit $status: $out"; exit 1; }
 [ "$out" = 'lumaro-ps3: cannot open file "missing.ini": No such file or directory' ] || { echo "got: $out"; exit 1; }
+# A name that begins with '-' reaches the server as a name.
+out=$(bin/lumaro-ps3 edit -- -missing.ini 2>&1); status=$?
+[ "$status" = 2 ] || { echo "edit -- -missing.ini: exit $status: $out"; exit 1; }
+[ "$out" = 'lumaro-ps3: cannot open file "-missing.ini": No such file or directory' ] || { echo "got: $out"; exit 1; }
 mkdir -p lone/bin && cp bin/lumaro-ps3 lone/bin/
 export LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name libLumaroPrintSys3.so.3)")
 out=$(lone/bin/lumaro-ps3 edit missing.ini 2>&1); status=$?

@@ -21,8 +21,11 @@ int RunEdit(const std::string& path, const std::string& codePage, bool open) {
     throw Engine::Errors::EToolError("cannot find the editor's server: /proc/self/exe: " + ec.message(),
                                      Engine::Errors::ExitProblems);
   const std::string server = (self.parent_path() / LUMARO_PS3_EDIT_SERVER).lexically_normal().string();
-  std::vector<std::string> args{"lumaro-ps3", "edit", path, "--codepage", codePage};
+  // The file last, after "--": a name that begins with '-' stays a name.
+  std::vector<std::string> args{"lumaro-ps3", "edit", "--codepage", codePage};
   if (open) args.emplace_back("--open");
+  args.emplace_back("--");
+  args.push_back(path);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
