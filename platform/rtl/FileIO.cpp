@@ -35,6 +35,7 @@ int TFileSystemOps::SetXattr(int fd, const char* name, const void* value, std::s
   return ::fsetxattr(fd, name, value, size, 0);
 }
 int TFileSystemOps::Lock(int fd, int operation) { return ::flock(fd, operation); }
+int TFileSystemOps::Duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 int TFileSystemOps::SignalMask(int how, const sigset_t* set, sigset_t* old) {
   const int err = ::pthread_sigmask(how, set, old);
   if (err == 0) return 0;
@@ -113,8 +114,19 @@ std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
   TFileSystemOps& ops = CurrentFileSystemOps();
   // Looked at before it is opened: opening a device or a FIFO can block or act by itself.
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-    throw Classes::EFOpenError(NotRegularMessage(path));
+  const bool found = ::stat(path.c_str(), &st) == 0;
+  if (found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Classes::EFOpenError(NotRegularMessage(path));
+  // A file this thread has locked for its save is read through the lock's descriptor, from its
+  // start: the same file, with no second open.
+  if (const TSaveLock* lock = found && S_ISREG(st.st_mode) ? TSaveLock::Find(st.st_dev, st.st_ino) : nullptr;
+      lock && lock->FileFd() >= 0 && lock->Access() != O_WRONLY) {
+    std::string data;
+    const int err = ::lseek(lock->FileFd(), 0, SEEK_SET) == 0
+                        ? ReadAll(ops, lock->FileFd(), static_cast<std::size_t>(st.st_size), data)
+                        : errno;
+    if (err != 0) throw Classes::EFOpenError(OpenErrorMessage(path, err));
+    return AnsiString(std::move(data));
+  }
   const int fd =
       Retrying([&] { return ops.Open(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0); });
   if (fd < 0) {
@@ -305,11 +317,13 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-bool TSaveLock::Held(dev_t device, ino_t inode) noexcept {
+const TSaveLock* TSaveLock::Find(dev_t device, ino_t inode) noexcept {
   for (const TSaveLock* l = GLocks; l; l = l->FOuter)
-    if (l->FFd >= 0 && l->FDevice == device && l->FInode == inode) return true;
-  return false;
+    if (l->FFd >= 0 && l->FDevice == device && l->FInode == inode) return l;
+  return nullptr;
 }
+
+bool TSaveLock::Held(dev_t device, ino_t inode) noexcept { return Find(device, inode) != nullptr; }
 
 TSaveLock::TSaveLock(const AnsiString& path) {
   TSave s{CurrentFileSystemOps(), path.str(), {}, {}};
@@ -332,9 +346,14 @@ TSaveLock::TSaveLock(const AnsiString& path) {
                       : ::stat(lockPath.c_str(), &seen) == 0 && Held(seen.st_dev, seen.st_ino))
       return;
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (target.Exists ? 0 : O_DIRECTORY);
-    int fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_RDONLY | flags, 0); });
+    // A file for reading and writing where we may (the save then needs no open of its own), else
+    // for reading, else (a file we may write but not read) for writing.
+    int access = target.Exists ? O_RDWR : O_RDONLY;
+    int fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), access | flags, 0); });
+    if (fd < 0 && access == O_RDWR && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+      fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), (access = O_RDONLY) | flags, 0); });
     if (fd < 0 && errno == EACCES && target.Exists)  // a file we may write but not read
-      fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), O_WRONLY | flags, 0); });
+      fd = Retrying([&] { return s.Ops.Open(AT_FDCWD, lockPath.c_str(), (access = O_WRONLY) | flags, 0); });
     if (fd < 0) {
       if (target.Exists && (errno == ENOENT || errno == ELOOP)) continue;   // it changed since it was resolved
       if (!target.Exists && (errno == ENOENT || errno == ENOTDIR)) return;  // no folder: the save says so
@@ -364,6 +383,8 @@ TSaveLock::TSaveLock(const AnsiString& path) {
       continue;
     }
     FFd = fd;
+    FIsFile = target.Exists;
+    FAccess = access;
     FDevice = locked.st_dev;
     FInode = locked.st_ino;
     FOuter = GLocks;
@@ -475,7 +496,9 @@ void SaveInPlace(TSave& s, int fd, bool readable, const struct stat& old) {
   TFileSystemOps& ops = s.Ops;
   std::string oldBytes;
   if (readable) {
-    if (const int err = ReadAll(ops, fd, static_cast<std::size_t>(old.st_size), oldBytes)) {
+    // From the start: `fd` may share its position with the lock's descriptor, which read the file.
+    const int err0 = ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno;
+    if (const int err = err0 ? err0 : ReadAll(ops, fd, static_cast<std::size_t>(old.st_size), oldBytes)) {
       ops.Close(fd);
       s.Fail("reading its old content before writing it in place", err, "the file was not changed");
     }
@@ -566,7 +589,11 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
   if (target.Exists && !S_ISREG(target.Stat.st_mode)) s.Fail("it is not a regular file", 0);
   // A lock this thread holds on the file already (SaveToFile's, from its read on) covers it.
   std::optional<TSaveLock> lock;
-  if (!target.Exists || !TSaveLock::Held(target.Stat.st_dev, target.Stat.st_ino)) lock.emplace(path);
+  const TSaveLock* held = target.Exists ? TSaveLock::Find(target.Stat.st_dev, target.Stat.st_ino) : nullptr;
+  if (!held) {
+    lock.emplace(path);
+    held = &*lock;
+  }
   if (!target.Exists) ResolveTarget(s);  // a save we waited for may have made it
   const TDeferredSignals deferred(s);
 
@@ -577,9 +604,13 @@ TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
   } else {
     // Only what writing the file in place would be allowed: opening it for writing asks every
     // rule there is (mode, ACL, read-only mount, immutable flag) before anything is created.
+    // The lock's descriptor, open for reading and writing, asked those rules already.
     bool readable = true;
-    int fd = Retrying(
-        [&] { return s.Ops.Open(AT_FDCWD, target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
+    int fd = -1;
+    if (held->FileFd() >= 0 && held->Access() == O_RDWR) fd = s.Ops.Duplicate(held->FileFd());
+    if (fd < 0)
+      fd = Retrying(
+          [&] { return s.Ops.Open(AT_FDCWD, target.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0); });
     if (fd < 0 && errno == EACCES) {
       readable = false;
       fd = Retrying(

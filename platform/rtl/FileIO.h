@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -49,6 +50,8 @@ class TFileSystemOps {
   virtual int SetXattr(int fd, const char* name, const void* value, std::size_t size);
   // flock(fd, operation): the lock that serialises the saves of one file (TSaveLock).
   virtual int Lock(int fd, int operation);
+  // fcntl(fd, F_DUPFD_CLOEXEC, 0): a save writes the file through a copy of its lock's descriptor.
+  virtual int Duplicate(int fd);
   // pthread_sigmask, returning -1 and setting errno on failure: a save defers SIGINT, SIGTERM and
   // SIGHUP while it writes.
   virtual int SignalMask(int how, const sigset_t* set, sigset_t* old);
@@ -128,9 +131,19 @@ class TSaveLock {
   TSaveLock& operator=(const TSaveLock&) = delete;
 
   static bool Held(dev_t device, ino_t inode) noexcept;  // by a lock of this thread
+  // The lock of this thread on that file, or nullptr.
+  static const TSaveLock* Find(dev_t device, ino_t inode) noexcept;
+
+  // The locked file's descriptor (its position is anyone's), opened for reading and writing where
+  // the caller may, else for one of them (O_ACCMODE of Access()); -1 for a lock on a folder.
+  // Reading and saving the file under the lock use it instead of opening the file again.
+  int FileFd() const noexcept { return FIsFile ? FFd : -1; }
+  int Access() const noexcept { return FAccess; }
 
  private:
   int FFd = -1;  // -1: nothing of ours locked (an enclosing lock covers it, or none is possible)
+  bool FIsFile = false;
+  int FAccess = O_RDONLY;
   dev_t FDevice = 0;
   ino_t FInode = 0;
   TSaveLock* FOuter = nullptr;

@@ -50,7 +50,7 @@ void TMemIniFile::UpdateFile() const {
   if (FFileName.IsEmpty())
     throw Classes::EFCreateError(
         "Cannot write the INI document: it is bound to no file (it was created with an empty path)");
-  Fileio::WriteWholeFile(FFileName, FDocument->Render());
+  Fileio::WriteWholeFile(FFileName, FDocument->Render().View());
 }
 
 void TMemIniFile::SetStrings(const Classes::TStringList& list) {

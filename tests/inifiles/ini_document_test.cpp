@@ -242,7 +242,7 @@ TEST(IniDocument, ReadsWritesListsAndRendersAsThePlainRules) {
             << section << " / " << key;
       }
     }
-    ASSERT_EQ(doc.Render(), ref.Render());
+    ASSERT_EQ(doc.Render().View(), ref.Render());
     Classes::TStringList names;
     doc.SectionNames(names);
     ASSERT_EQ(Names(names), ref.SectionNames());
@@ -269,13 +269,13 @@ TEST(IniDocument, RewrittenRunsRenderAsThePlainRules) {
     ref.Write(section, key, value);
   };
   for (int i = 0; i < 3000; ++i) write("big", "key" + std::to_string(i), std::string(20, 'v') + std::to_string(i));
-  ASSERT_EQ(doc.Render(), ref.Render());
+  ASSERT_EQ(doc.Render().View(), ref.Render());
   for (int i = 0; i < 3000; i += 3) write("BIG", "Key" + std::to_string(i), "again " + std::to_string(i));
   write("big", "Key5", " quoted\r\n");
   write("big", "added", "new");
   write("tail", "x", "2");
   write("more", "y", "3");
-  ASSERT_EQ(doc.Render(), ref.Render());
+  ASSERT_EQ(doc.Render().View(), ref.Render());
 }
 
 // A section longer than the in-order chain holds, read in file order, then out of it: the chain
@@ -312,7 +312,7 @@ TEST(IniDocument, ManyRewritesOfOneKeyKeepEveryWrittenLine) {
   for (int i = 0; i < 20000; ++i) doc.Write("s", "k", filler + std::to_string(i));
   ASSERT_TRUE(doc.FindValue("s", "k").has_value());
   EXPECT_EQ(*doc.FindValue("s", "k"), filler + "19999");
-  EXPECT_EQ(doc.Render(), "[s]\r\nkeep=1\r\nk=" + filler + "19999\r\nadded=stays\r\n[new]\r\nx=y\r\n");
+  EXPECT_EQ(doc.Render().View(), "[s]\r\nkeep=1\r\nk=" + filler + "19999\r\nadded=stays\r\n[new]\r\nx=y\r\n");
 }
 
 }  // namespace

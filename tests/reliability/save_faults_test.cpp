@@ -12,7 +12,8 @@
 //   - the folder's (or file system's) sync after the rename: EFCreateError saying the new content
 //     is in place but not known to be durable, and it holds exactly the new content;
 //   - a close after the data is synced, the folder that cannot be opened (the file system is
-//     synced instead), the lock's close, restoring the signal mask: no error, the new content;
+//     synced instead), the copy of the lock's descriptor that cannot be made (the file is opened
+//     instead), the lock's close, restoring the signal mask: no error, the new content;
 //   - each error names the path and gives the OS reason; no temporary file and no descriptor is left.
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -57,6 +58,7 @@ enum class TPoint {
   Read,
   ReadClose,
   TargetOpen,
+  TargetCopy,
   OldRead,
   TargetClose,
   TempOpen,
@@ -95,6 +97,8 @@ const char* PointName(TPoint p) {
       return "close after reading";
     case TPoint::TargetOpen:
       return "open of the file for writing";
+    case TPoint::TargetCopy:
+      return "copy of the lock's descriptor for writing";
     case TPoint::OldRead:
       return "read of the old content";
     case TPoint::TargetClose:
@@ -225,6 +229,12 @@ class TNumberingOps : public Fileio::TFileSystemOps {
     if (Fail(TPoint::Lock, ENOLCK)) return -1;
     return TFileSystemOps::Lock(fd, operation);
   }
+  int Duplicate(int fd) override {
+    if (Fail(TPoint::TargetCopy, EMFILE)) return -1;
+    const int copy = TFileSystemOps::Duplicate(fd);
+    if (copy >= 0) FKind[copy] = TFd::Target;
+    return copy;
+  }
   int SignalMask(int how, const sigset_t* set, sigset_t* old) override {
     if (Fail(how == SIG_BLOCK ? TPoint::DeferSignals : TPoint::RestoreSignals, EINVAL)) return -1;
     return TFileSystemOps::SignalMask(how, set, old);
@@ -267,7 +277,8 @@ TOutcome Expected(TPoint point, const std::vector<TPoint>& before) {
     case TPoint::TargetClose:
     case TPoint::TempClose:
     case TPoint::FolderOpen:
-    case TPoint::SetOwner:  // the temporary file cannot stand in for the old one: in place instead
+    case TPoint::TargetCopy:  // the file is opened for writing instead
+    case TPoint::SetOwner:    // the temporary file cannot stand in for the old one: in place instead
     case TPoint::SetXattr:
       return TOutcome::Saved;
     case TPoint::FolderFsync:

@@ -50,13 +50,34 @@ void TDocument::TArena::Grow(std::size_t bytes) {
   Reserve(length + 2);  // and CR LF
   char* const text = FNext;
   char* to = text;  // a local: stores through FNext itself would make it reload FNext after each
-  // Pieces of one byte ('=', '[', ']') without a call.
+  // Keys and values are short: up to 32 bytes without a call, as two copies that may overlap.
   auto put = [&to](std::string_view piece) {
-    if (piece.size() == 1)
-      *to = piece[0];
-    else if (!piece.empty())
-      std::memcpy(to, piece.data(), piece.size());
-    to += piece.size();
+    const char* const from = piece.data();
+    const std::size_t n = piece.size();
+    if (n >= 16 && n <= 32) {
+      char head[16], tail[16];
+      std::memcpy(head, from, 16);
+      std::memcpy(tail, from + n - 16, 16);
+      std::memcpy(to, head, 16);
+      std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8 && n < 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 32) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+    to += n;
   };
   put(a);
   put(b);
@@ -69,9 +90,11 @@ void TDocument::TArena::Grow(std::size_t bytes) {
   return std::string_view(text, length);
 }
 
-[[gnu::always_inline]] inline void TDocument::CompactIfWasteful() {
+[[gnu::always_inline]] inline bool TDocument::CompactIfWasteful() {
   // Garbage beyond the live texts, and beyond what a save of a translation file leaves.
-  if (FArena.Stored() - FLiveTextBytes > std::max<std::size_t>(FLiveTextBytes, 1 << 16)) CompactTexts();
+  if (FArena.Stored() - FLiveTextBytes <= std::max<std::size_t>(FLiveTextBytes, 1 << 16)) return false;
+  CompactTexts();
+  return true;
 }
 
 [[gnu::always_inline]] inline void TDocument::StoreText(TLine& line, std::uint64_t equals, std::string_view a,
@@ -101,9 +124,15 @@ void TDocument::SetKeyLine(TLine& line, std::string_view key, std::string_view v
   StoreKeyLine(line, key, value);
 }
 
-[[gnu::always_inline]] inline void TDocument::SetValue(TLine& line, std::string_view value) {
-  CompactIfWasteful();  // before the key's view is taken: a rewritten line's key lies in FArena
-  StoreKeyLine(line, KeyName(line), value);
+[[gnu::always_inline]] inline void TDocument::SetValue(TLine& line, std::string_view text, std::size_t keyEnd,
+                                                       std::string_view value) {
+  if (CompactIfWasteful()) text = LineText(line);  // a rewritten line's text lies in FArena
+  // Nearly always the key starts the line and its '=' follows it: that part is kept as one piece.
+  if (!IsBlank(text[0]) && text[keyEnd] == '=' && IsPlainValue(value)) {
+    StoreText(line, keyEnd < NoEquals ? keyEnd : NoEquals, text.substr(0, keyEnd + 1), value);
+    return;
+  }
+  StoreKeyLine(line, KeyOfLine(text, EqualsOf(line)), value);
 }
 
 void TDocument::Write(std::string_view section, std::string_view key, std::string_view value) {
@@ -116,8 +145,10 @@ void TDocument::Write(std::string_view section, std::string_view key, std::strin
       // '#'; but "[a=1" is a key line only while no ']' follows.
       if (!key.empty() && key.front() == '[') ThrowUnstorableKey(section, key);
       TLine& line = FLines[existing];
-      if (!StoredValueEquals(ValueOfLine(LineText(line), keyEnd), value))
-        SetValue(line, value);  // else keep the line's bytes
+      const std::string_view text = LineText(line);
+      const std::string_view stored = ValueOfLine(text, keyEnd);
+      if (IsQuoted(stored) ? !StoredValueEquals(stored, value) : stored != value)
+        SetValue(line, text, keyEnd, value);  // else keep the line's bytes
       return;
     }
   } else if (!IsStorableSection(section)) {
@@ -139,11 +170,11 @@ void TDocument::ThrowUnstorableKey(std::string_view section, std::string_view ke
                           "with ';', '#' or '['");
 }
 
-std::string TDocument::Render() const {
-  std::size_t size = 0;
-  ForEachLine([&](std::string_view text) { size += text.size() + 2; });
-  std::string out(size, '\0');
-  char* to = out.data();
+TDocument::TRendered TDocument::Render() const {
+  TRendered out;
+  ForEachLine([&](std::string_view text) { out.Size += text.size() + 2; });
+  out.Bytes = std::make_unique_for_overwrite<char[]>(out.Size + 1);  // every byte is written below
+  char* to = out.Bytes.get();
   // Lines that follow each other in FBuffer or in one block of FArena, each ending in CR LF there,
   // are already the bytes to write: such a run is copied whole (the untouched part of a big file,
   // or the lines a save rewrote one after another).

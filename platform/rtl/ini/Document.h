@@ -68,7 +68,12 @@ class TDocument {
   }
 
   // The bytes of the file: every line followed by CR LF.
-  std::string Render() const;
+  struct TRendered {
+    std::unique_ptr<char[]> Bytes;
+    std::size_t Size = 0;
+    std::string_view View() const noexcept { return std::string_view(Bytes.get(), Size); }
+  };
+  TRendered Render() const;
 
  private:
   enum class TKind : std::uint8_t { Other, Section, Key };
@@ -206,16 +211,17 @@ class TDocument {
   // Indexes section `s` under `name` unless a section of that name is there; returns the one there now.
   std::size_t IndexSection(std::string_view name, std::size_t s);
 
-  // Compacts FArena once most of it is garbage. Only here do texts in it move, so a view of one
-  // taken after this call stays valid until the next.
-  void CompactIfWasteful();
+  // Compacts FArena once most of it is garbage, and says whether it did. Only here do texts in it
+  // move, so a view of one taken after this call stays valid until the next.
+  bool CompactIfWasteful();
   // Makes a, b and c, one after another, the text of `line` (a copy in FArena); `equals` as in TLine.
   void StoreText(TLine& line, std::uint64_t equals, std::string_view a, std::string_view b = {},
                  std::string_view c = {});
   // `line` made key line `key` (as spelt) with `value`; `key` must not lie in FArena.
   void SetKeyLine(TLine& line, std::string_view key, std::string_view value);
-  // Key line `line` given `value`; its key stays as spelt.
-  void SetValue(TLine& line, std::string_view value);
+  // Key line `line`, whose text is `text` and whose key ends at `keyEnd` there, given `value`;
+  // its key stays as spelt.
+  void SetValue(TLine& line, std::string_view text, std::size_t keyEnd, std::string_view value);
   // StoreText of the key line `key`=`value`.
   void StoreKeyLine(TLine& line, std::string_view key, std::string_view value);
   [[noreturn]] static void ThrowUnstorableKey(std::string_view section, std::string_view key);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -152,13 +153,37 @@ template <bool Vector = UseVectorScan>
   return std::string_view::npos;
 }
 
+// Does the word `w` hold a byte `c`? (The borrow of a lower zero byte can mark a higher one too,
+// but only when there is a zero byte: the answer stays exact.)
+[[gnu::always_inline]] inline bool WordHasByte(std::uint64_t w, unsigned char c) noexcept {
+  constexpr std::uint64_t Ones = 0x0101010101010101ull;
+  const std::uint64_t x = w ^ (Ones * c);
+  return ((x - Ones) & ~x & (Ones * 0x80)) != 0;
+}
+
 // Does `text` hold a CR or an LF? Values and names are short: sixteen bytes at a time, the last
-// sixteen overlapping the ones before.
+// sixteen overlapping the ones before; below sixteen, two words that overlap.
 template <bool Vector = UseVectorScan>
 [[gnu::always_inline]] inline bool HasLineBreak(std::string_view text) noexcept {
   std::size_t i = 0;
 #if LUMARO_INI_HAS_SSE2
   if constexpr (Vector) {
+    if (text.size() < 16 && text.size() >= 4) {
+      const char* const p = text.data();
+      const std::size_t n = text.size();
+      std::uint64_t a = 0, b = 0;
+      if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+      } else {
+        std::uint32_t a4, b4;
+        std::memcpy(&a4, p, 4);
+        std::memcpy(&b4, p + n - 4, 4);
+        a = a4 | 0x2020202000000000ull;  // blanks never match
+        b = b4 | 0x2020202000000000ull;
+      }
+      return WordHasByte(a, '\r') || WordHasByte(a, '\n') || WordHasByte(b, '\r') || WordHasByte(b, '\n');
+    }
     if (text.size() >= 16) {
       const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
       auto any = [&](std::size_t at) {
