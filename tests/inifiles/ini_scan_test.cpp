@@ -141,7 +141,6 @@ TEST(IniCaseFold, EqualityAndHashesFollowAsciiLowering) {
     ASSERT_EQ(CaseFoldEqual(a, b), same) << '"' << a << "\" ~ \"" << b << '"';
     if (same) {
       ASSERT_EQ(CaseFoldHash(a), CaseFoldHash(b)) << a << " / " << b;
-      ASSERT_EQ(CaseFoldDigest(a), CaseFoldDigest(b)) << a << " / " << b;
       ASSERT_EQ(KeyHash(a), KeyHash(b)) << a << " / " << b;
     }
   }

@@ -3,7 +3,6 @@
 // work of reading one, so these take whole words instead of lowering bytes one by one.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,32 +75,16 @@ inline std::uint64_t FoldWord(std::uint64_t x) noexcept {
 [[gnu::always_inline]] inline bool CaseFoldEqual(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
-  if (n < 8) return WordsEqualIgnoringCase(LoadShort(a.data(), n), LoadShort(b.data(), n));
+  const char* const p = a.data();
+  const char* const q = b.data();
+  if (n < 8) return WordsEqualIgnoringCase(LoadShort(p, n), LoadShort(q, n));
+  auto same = [&](std::size_t at) { return WordsEqualIgnoringCase(Load64(p + at), Load64(q + at)); };
+  // Up to 32 bytes (nearly every name) as two or four words, the last ones overlapping the first.
+  if (n <= 16) return same(0) && same(n - 8);
+  if (n <= 32) return same(0) && same(8) && same(n - 16) && same(n - 8);
   for (std::size_t i = 0; i + 8 < n; i += 8)
-    if (!WordsEqualIgnoringCase(Load64(a.data() + i), Load64(b.data() + i))) return false;
-  return WordsEqualIgnoringCase(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
-}
-
-// A digest equal for names equal ignoring ASCII case, like CaseFoldHash but from two independent
-// multiply chains: the look-ups that follow a file's order take one for each key.
-[[gnu::always_inline]] inline std::uint64_t CaseFoldDigest(std::string_view s) noexcept {
-  constexpr std::uint64_t CaseBits = 0x2020202020202020ull;
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  std::uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
-  if (n < 8) {
-    a ^= LoadShort(p, n) | CaseBits;
-  } else {
-    for (std::size_t i = 0; i + 16 < n; i += 16) {
-      a = (a ^ (Load64(p + i) | CaseBits)) * 0xBF58476D1CE4E5B9ull;
-      b = (b ^ (Load64(p + i + 8) | CaseBits)) * 0x94D049BB133111EBull;
-    }
-    a ^= Load64(p + (n >= 16 ? n - 16 : 0)) | CaseBits;
-    b ^= Load64(p + n - 8) | CaseBits;
-  }
-  std::uint64_t x = a * 0xFF51AFD7ED558CCDull ^ std::rotl(b * 0xC4CEB9FE1A85EC53ull, 32);
-  x = (x ^ (x >> 32)) * 0xD6E8FEB86659FD93ull;
-  return x ^ (x >> 32);
+    if (!same(i)) return false;
+  return same(n - 8);
 }
 
 // Spreads the bits of a hash over the low ones that pick a slot.

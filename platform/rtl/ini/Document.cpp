@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace Inifiles::Detail {
 
@@ -171,8 +170,10 @@ void TDocument::ThrowUnstorableKey(std::string_view section, std::string_view ke
 }
 
 TDocument::TRendered TDocument::Render() const {
+  // The exact size: a buffer larger than the file costs its pages each time, once freed memory
+  // goes back to the system.
   TRendered out;
-  ForEachLine([&](std::string_view text) { out.Size += text.size() + 2; });
+  ForEachLineRecord([&](const TLine& line) { out.Size += line.Length() + 2; });
   out.Bytes = std::make_unique_for_overwrite<char[]>(out.Size + 1);  // every byte is written below
   char* to = out.Bytes.get();
   // Lines that follow each other in FBuffer or in one block of FArena, each ending in CR LF there,
@@ -189,14 +190,12 @@ TDocument::TRendered TDocument::Render() const {
     }
     runStart = runEnd = nullptr;
   };
-  const std::less<const char*> before;
-  ForEachLine([&](std::string_view text) {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    const bool inBuffer = !before(p, buffer) && before(p, buffer + FBuffer.size());
-    // A text not in FBuffer is in FArena, followed by CR LF.
-    if (!inBuffer ||
-        (FBuffer.size() - static_cast<std::size_t>(p - buffer) >= n + 2 && p[n] == '\r' && p[n + 1] == '\n')) {
+  const std::size_t bufferSize = FBuffer.size();
+  ForEachLineRecord([&](const TLine& line) {
+    const std::size_t n = line.Length();
+    const char* const p = line.Owned() ? line.OwnedText() : buffer + line.Where;
+    // A text in FArena is followed by CR LF there; one in FBuffer where the file has CR LF.
+    if (line.Owned() || (bufferSize - line.Where >= n + 2 && p[n] == '\r' && p[n + 1] == '\n')) {
       if (p != runEnd) {
         flush();
         runStart = p;
@@ -224,7 +223,7 @@ void TDocument::BuildIndex(const TSection& section) const {
       section.Repeated.push_back(i);
   }
   section.Indexed = true;
-  section.ChainBloom = {};  // only now: until the index answers, the chain must keep its keys
+  section.ChainSeen = {};  // only now: until the index answers, the chain must keep its tags
 }
 
 std::size_t TDocument::FindIndexedKey(const TSection& section, std::string_view key, std::size_t* keyEnd) const {

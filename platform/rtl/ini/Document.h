@@ -54,17 +54,7 @@ class TDocument {
   // Calls emit(text) for every line in the order it is written.
   template <class F>
   void ForEachLine(F&& emit) const {
-    std::size_t s = 0;
-    for (std::size_t i = 0; i < FReadLineCount; ++i) {
-      emit(LineText(FLines[i]));
-      while (s < FReadSectionCount && FSections[s].Anchor < i) ++s;
-      if (s < FReadSectionCount && FSections[s].Anchor == i)
-        for (std::size_t added : FSections[s].Added) emit(LineText(FLines[added]));
-    }
-    for (std::size_t n = FReadSectionCount; n < FSections.size(); ++n) {
-      emit(LineText(FLines[FSections[n].Header]));
-      for (std::size_t added : FSections[n].Added) emit(LineText(FLines[added]));
-    }
+    ForEachLineRecord([&](const TLine& line) { emit(LineText(line)); });
   }
 
   // The bytes of the file: every line followed by CR LF.
@@ -105,16 +95,22 @@ class TDocument {
   };
   static TKind KindOf(const TLine& line) noexcept { return static_cast<TKind>(line.Bits >> 62); }
 
+  // ForEachLine over the lines themselves. The sections as read have ascending anchors, so the
+  // lines up to each anchor go out in one stretch.
+  template <class F>
+  void ForEachLineRecord(F&& emit) const;
+
   static constexpr std::size_t MaxChain = 4096;
 
   // The first occurrence of a section. Its lines as read are [Header, End), KeyLines of them key
   // lines; keys that writing adds are written after line Anchor, its last key line as read (or
   // Header). Reading a file only splits it into lines, so sections nobody asks for cost no more.
   // Look-ups that follow the order of the section's key lines need no index: while each look-up
-  // found its key on the next key line, the keys of the lines before ChainNext are all in a Bloom
-  // filter, and a key the filter has never seen is not among them, so that line is the first of
-  // its key. Any other look-up (a key out of order, asked for again, or one the filter merely
-  // might hold) builds the index (BuildIndex), which then answers every look-up of the section.
+  // found its key on the next key line, the keys of the lines before ChainNext all left a tag (32
+  // bits of their hash) in ChainSeen, and a key whose tag is not there is not among them, so that
+  // line is the first of its key. Any other look-up (a key out of order, asked for again, or one
+  // whose tag another key left) builds the index (BuildIndex), which then answers every look-up of
+  // the section.
   struct TSection {
     std::string_view Name;
     std::size_t Header;
@@ -123,11 +119,11 @@ class TDocument {
     std::size_t KeyLines;
     std::vector<std::size_t> Added;
     mutable TNameIndex Keys;
-    mutable std::vector<std::size_t> Repeated;  // key lines as read whose key an earlier one holds, ascending
-    mutable bool Indexed;                       // are Keys and Repeated built?
-    mutable std::size_t ChainNext = 0;          // while not Indexed
-    mutable std::size_t ChainCount = 0;         // keys in ChainBloom
-    mutable std::vector<std::uint64_t> ChainBloom;
+    mutable std::vector<std::size_t> Repeated;     // key lines as read whose key an earlier one holds, ascending
+    mutable bool Indexed;                          // are Keys and Repeated built?
+    mutable std::size_t ChainNext = 0;             // while not Indexed
+    mutable std::size_t ChainCount = 0;            // tags in ChainSeen
+    mutable std::vector<std::uint32_t> ChainSeen;  // open addressing, at most half full; 0: free
   };
 
   std::string_view LineText(const TLine& line) const {
@@ -174,19 +170,19 @@ class TDocument {
   // builds the index and returns NoIndex.
   [[gnu::always_inline]] std::size_t FindChainedKey(const TSection& section, std::string_view key,
                                                     std::size_t* keyEnd) const {
-    if (section.ChainBloom.empty())  // 32 bits a key at least: three probes then rarely all hit
-      section.ChainBloom.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) / 2 + 1), 0);
-    const std::uint64_t digest = CaseFoldDigest(key);
-    const std::size_t mask = section.ChainBloom.size() * 64 - 1;
-    const std::size_t bits[3] = {digest & mask, (digest >> 21) & mask, (digest >> 42) & mask};
-    std::uint64_t* const bloom = section.ChainBloom.data();
-    bool seen = true;
-    for (std::size_t bit : bits) seen = seen && (bloom[bit / 64] >> (bit % 64) & 1);
+    if (section.ChainSeen.empty())
+      section.ChainSeen.assign(std::bit_ceil(2 * std::min(section.KeyLines, MaxChain) + 2), 0);
+    const std::size_t hash = KeyHash(key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;
+    const std::size_t mask = section.ChainSeen.size() - 1;
+    std::uint32_t* const seen = section.ChainSeen.data();
+    std::size_t slot = hash & mask;
+    while (seen[slot] != 0 && seen[slot] != tag) slot = (slot + 1) & mask;
     std::size_t next = section.ChainNext;
     while (next < section.End && KindOf(FLines[next]) != TKind::Key) ++next;
     section.ChainNext = next;  // the lines skipped hold no key
-    if (!seen && next < section.End && section.ChainCount < MaxChain && KeyMatches(next, key, keyEnd)) {
-      for (std::size_t bit : bits) bloom[bit / 64] |= 1ull << (bit % 64);
+    if (seen[slot] == 0 && next < section.End && section.ChainCount < MaxChain && KeyMatches(next, key, keyEnd)) {
+      seen[slot] = tag;
       ++section.ChainCount;
       section.ChainNext = next + 1;
       return FLastKey = next;
@@ -267,5 +263,21 @@ class TDocument {
   std::string FScratch;            // a quoted value being built
   std::deque<std::string> FNames;  // sections that writing added; a deque keeps them in place
 };
+
+template <class F>
+void TDocument::ForEachLineRecord(F&& emit) const {
+  std::size_t i = 0;
+  for (std::size_t s = 0; s < FReadSectionCount; ++s) {
+    const TSection& section = FSections[s];
+    if (section.Added.empty()) continue;
+    for (; i <= section.Anchor; ++i) emit(FLines[i]);
+    for (std::size_t added : section.Added) emit(FLines[added]);
+  }
+  for (; i < FReadLineCount; ++i) emit(FLines[i]);
+  for (std::size_t n = FReadSectionCount; n < FSections.size(); ++n) {
+    emit(FLines[FSections[n].Header]);
+    for (std::size_t added : FSections[n].Added) emit(FLines[added]);
+  }
+}
 
 }  // namespace Inifiles::Detail
