@@ -23,6 +23,7 @@ int TFileSystemOps::Open(int dirFd, const char* path, int flags, mode_t mode) {
 }
 ssize_t TFileSystemOps::Read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ssize_t TFileSystemOps::Write(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+ssize_t TFileSystemOps::WriteV(int fd, const struct iovec* pieces, int count) { return ::writev(fd, pieces, count); }
 int TFileSystemOps::Reserve(int fd, off_t length) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); }
 int TFileSystemOps::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int TFileSystemOps::Fsync(int fd) { return ::fsync(fd); }
@@ -110,6 +111,38 @@ int WriteAll(TFileSystemOps& ops, int fd, std::string_view bytes, std::size_t& d
   return 0;
 }
 
+// WriteAll of the pieces one after another, as few writes as the kernel allows (writev takes at
+// most IOV_MAX pieces at a time); a single piece is a plain write.
+int WriteAll(TFileSystemOps& ops, int fd, std::span<const std::string_view> pieces, std::size_t& done) {
+  if (pieces.size() == 1) return WriteAll(ops, fd, pieces[0], done);
+  done = 0;
+  constexpr std::size_t MaxPieces = 1024;  // IOV_MAX on Linux
+  struct iovec iov[MaxPieces];
+  std::size_t next = 0, skip = 0;  // the first piece not yet written whole, and its bytes written
+  while (next < pieces.size()) {
+    std::size_t count = 0;
+    for (std::size_t k = next; k < pieces.size() && count < MaxPieces; ++k, ++count) {
+      const std::size_t from = k == next ? skip : 0;
+      iov[count] = {const_cast<char*>(pieces[k].data()) + from, pieces[k].size() - from};
+    }
+    const ssize_t n = ops.WriteV(fd, iov, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    auto left = static_cast<std::size_t>(n);
+    if (left == 0 && iov[0].iov_len > 0) return EIO;  // no progress and no reason: give up
+    done += left;
+    while (next < pieces.size() && left >= pieces[next].size() - skip) {
+      left -= pieces[next].size() - skip;
+      skip = 0;
+      ++next;
+    }
+    skip += left;
+  }
+  return 0;
+}
+
 std::optional<AnsiString> ReadFile(const AnsiString& path, bool anyAbsence) {
   TFileSystemOps& ops = CurrentFileSystemOps();
   // Looked at before it is opened: opening a device or a FIFO can block or act by itself.
@@ -164,8 +197,9 @@ struct TTarget {
 // One save: what is written where, and how its errors read.
 struct TSave {
   TFileSystemOps& Ops;
-  const std::string& Path;  // as the caller gave it
-  std::string_view Bytes;
+  const std::string& Path;                   // as the caller gave it
+  std::span<const std::string_view> Pieces;  // the bytes, one piece after another
+  std::size_t Size;
   TTarget Target;
 
   // Throws EFCreateError: `what` failed (err 0: no OS reason); `state` says what the file holds.
@@ -326,7 +360,7 @@ const TSaveLock* TSaveLock::Find(dev_t device, ino_t inode) noexcept {
 bool TSaveLock::Held(dev_t device, ino_t inode) noexcept { return Find(device, inode) != nullptr; }
 
 TSaveLock::TSaveLock(const AnsiString& path) {
-  TSave s{CurrentFileSystemOps(), path.str(), {}, {}};
+  TSave s{CurrentFileSystemOps(), path.str(), {}, 0, {}};
   const auto wait = SaveLockWait();
   const auto deadline = std::chrono::steady_clock::now() + wait;
   auto pause = std::chrono::microseconds(500);
@@ -465,7 +499,7 @@ bool SaveByRename(TSave& s, int oldFd, const struct stat* old) {
     return false;
   }
   std::size_t done = 0;
-  if (const int err = WriteAll(ops, fd, s.Bytes, done)) fail("writing " + Quoted(temp), err);
+  if (const int err = WriteAll(ops, fd, s.Pieces, done)) fail("writing " + Quoted(temp), err);
   // Set-id bits again: the kernel clears them on a write by a process without CAP_FSETID.
   if (old && (old->st_mode & (S_ISUID | S_ISGID)) && ::fchmod(fd, old->st_mode & 07777) != 0)
     fail("setting the mode of " + Quoted(temp), errno);
@@ -525,12 +559,12 @@ void SaveInPlace(TSave& s, int fd, bool readable, const struct stat& old) {
                "): the file holds neither its old nor its new content");
   };
 
-  const off_t length = static_cast<off_t>(s.Bytes.size());
+  const off_t length = static_cast<off_t>(s.Size);
   if (length > 0 && Retrying([&] { return ops.Reserve(fd, length); }) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
     fail("reserving " + std::to_string(length) + " bytes for it", errno);
   if (::lseek(fd, 0, SEEK_SET) != 0) fail("writing it in place", errno);
   std::size_t done = 0;
-  const int written = WriteAll(ops, fd, s.Bytes, done);
+  const int written = WriteAll(ops, fd, s.Pieces, done);
   changed = done > 0;
   if (written != 0) fail("writing it in place", written);
   if (Retrying([&] { return ops.Truncate(fd, length); }) != 0) fail("truncating it to the new length", errno);
@@ -580,7 +614,14 @@ std::optional<AnsiString> ReadWholeFile(const AnsiString& path) { return ReadFil
 std::optional<AnsiString> ReadFileIfPresent(const AnsiString& path) { return ReadFile(path, true); }
 
 TSaveReport WriteWholeFile(const AnsiString& path, std::string_view bytes) {
-  TSave s{CurrentFileSystemOps(), path.str(), bytes, {}};
+  const std::string_view one[1] = {bytes};
+  return WriteWholeFile(path, std::span<const std::string_view>(one));
+}
+
+TSaveReport WriteWholeFile(const AnsiString& path, std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  TSave s{CurrentFileSystemOps(), path.str(), pieces, size, {}};
   ResolveTarget(s);
   const TTarget& target = s.Target;
   if (target.Path.empty()) s.Fail("", ENOENT);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace Fileio {
 
@@ -30,6 +32,8 @@ class TFileSystemOps {
   virtual int Open(int dirFd, const char* path, int flags, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, std::size_t count);
   virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
+  // writev: the pieces one after another, as one write; like write, it may write fewer bytes.
+  virtual ssize_t WriteV(int fd, const struct iovec* pieces, int count);
   // fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length): the blocks for the first `length` bytes,
   // reserved without changing the file's size or content.
   virtual int Reserve(int fd, off_t length);
@@ -117,7 +121,9 @@ std::string OtherLinksNote(const TSaveReport& report);
 // save that replaced it meanwhile sends the waiter on to the new file); where there is no file
 // yet, its folder. A folder the caller may write but not read cannot be locked: a file created
 // there is not serialised. Every WriteWholeFile takes this lock unless this thread holds it for
-// the same file already, so a plain replacement waits for a running read-modify-write too.
+// the same file already, so a plain replacement waits for a running read-modify-write too. The
+// lock keeps the file open, for reading and writing where the caller may: ReadWholeFile and
+// WriteWholeFile of the file under it use that descriptor rather than opening the file again.
 //
 // Throws Classes::EFCreateError naming the path, and writes nothing: when another save has held
 // the lock for longer than SaveLockWait() ("another save of it has held its lock for N ms"),
@@ -204,6 +210,8 @@ std::chrono::milliseconds SaveLockWait() noexcept;
 // failure: syncing its file system (syncfs) makes the rename durable instead. A failing close
 // after the data's fsync loses nothing and is not reported either.
 TSaveReport WriteWholeFile(const System::AnsiString& path, std::string_view bytes);
+// The same with the bytes in pieces, one after another, which it writes without joining them.
+TSaveReport WriteWholeFile(const System::AnsiString& path, std::span<const std::string_view> pieces);
 
 // Collects the report of every WriteWholeFile on this thread while it lives, for a caller whose
 // save runs inside another operation (TLumaroPrintSys3::SaveToFile, TMemIniFile::UpdateFile).
@@ -218,7 +226,7 @@ class TSaveWatch {
   const std::vector<TSaveReport>& Reports() const noexcept { return FReports; }
 
  private:
-  friend TSaveReport WriteWholeFile(const System::AnsiString& path, std::string_view bytes);
+  friend TSaveReport WriteWholeFile(const System::AnsiString& path, std::span<const std::string_view> pieces);
   TSaveWatch* FOuter;
   std::vector<TSaveReport> FReports;
 };

@@ -50,7 +50,8 @@ void TMemIniFile::UpdateFile() const {
   if (FFileName.IsEmpty())
     throw Classes::EFCreateError(
         "Cannot write the INI document: it is bound to no file (it was created with an empty path)");
-  Fileio::WriteWholeFile(FFileName, FDocument->Render().View());
+  const Detail::TDocument::TRendered rendered = FDocument->Render();
+  Fileio::WriteWholeFile(FFileName, rendered.Pieces);
 }
 
 void TMemIniFile::SetStrings(const Classes::TStringList& list) {

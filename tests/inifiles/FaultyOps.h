@@ -92,6 +92,10 @@ class TFaultyOps : public Fileio::TFileSystemOps {
     if (Fail(TCall::Read) || Interrupt(TCall::Read)) return -1;
     return TFileSystemOps::Read(fd, buffer, std::min(count, MaxTransfer));
   }
+  // A gather write as a write of its first piece, which it may be: each write goes through Write.
+  ssize_t WriteV(int fd, const struct iovec* pieces, int count) override {
+    return count > 0 ? Write(fd, pieces[0].iov_base, pieces[0].iov_len) : 0;
+  }
   ssize_t Write(int fd, const void* buffer, std::size_t count) override {
     if (Fail(TCall::Write) || Interrupt(TCall::Write)) return -1;
     return TFileSystemOps::Write(fd, buffer, std::min(count, MaxTransfer));

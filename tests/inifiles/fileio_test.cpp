@@ -15,11 +15,14 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -327,6 +330,72 @@ TEST(WriteWholeFile, ResumesShortAndInterruptedWrites) {
   EXPECT_GE(ops.Calls[TCall::Write], 256 / 5);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"});
 }
+
+// Real gather writes, each cut to at most Cap bytes (a cut that may end inside any piece), the
+// first one interrupted.
+class TCappedGatherOps : public Fileio::TFileSystemOps {
+ public:
+  explicit TCappedGatherOps(std::size_t cap) : FCap(cap) {}
+  std::vector<int> PiecesPerCall;
+  ssize_t WriteV(int fd, const struct iovec* pieces, int count) override {
+    PiecesPerCall.push_back(count);
+    if (PiecesPerCall.size() == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    std::vector<struct iovec> cut;
+    std::size_t room = FCap;
+    for (int i = 0; i < count && room > 0; ++i) {
+      cut.push_back({pieces[i].iov_base, std::min(pieces[i].iov_len, room)});
+      room -= cut.back().iov_len;
+    }
+    return ::writev(fd, cut.data(), static_cast<int>(cut.size()));
+  }
+
+ private:
+  std::size_t FCap;
+};
+
+struct TPiecesCase {
+  const char* Name;
+  std::vector<std::string> Pieces;
+  std::size_t Cap;
+};
+
+class WritesPieces : public testing::TestWithParam<TPiecesCase> {};
+
+TEST_P(WritesPieces, AsTheirBytesOneAfterAnother) {
+  const TPiecesCase& c = GetParam();
+  TScratchDir dir;
+  const std::string path = dir.File("f.ini");
+  WriteBytes(path, "old");
+  std::vector<std::string_view> views(c.Pieces.begin(), c.Pieces.end());
+  std::string joined;
+  for (const std::string& piece : c.Pieces) joined += piece;
+  TCappedGatherOps ops(c.Cap);
+  {
+    Fileio::TFileSystemOpsScope scope(ops);
+    Fileio::WriteWholeFile(path.c_str(), std::span<const std::string_view>(views));
+  }
+  EXPECT_EQ(ReadBytes(path), joined);
+  for (const int count : ops.PiecesPerCall) EXPECT_LE(count, 1024) << "more pieces than writev takes";
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f.ini"});
+}
+
+std::vector<std::string> ManyPieces(std::size_t n) {
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < n; ++i) pieces.push_back(std::string(i % 4, static_cast<char>('a' + i % 26)));
+  return pieces;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WritesPieces,
+    testing::Values(TPiecesCase{"EmptyPiecesBetween", {"", "[s]\r\n", "", "k=v\r\n", ""}, SIZE_MAX},
+                    TPiecesCase{"CutsInsideAndAcrossPieces", {"abc", "", "defghij", "k", "lmnopqrstu"}, 4},
+                    TPiecesCase{"MorePiecesThanOneCallTakes", ManyPieces(2500), SIZE_MAX},
+                    TPiecesCase{"ManyPiecesCut", ManyPieces(2500), 7},
+                    TPiecesCase{"OnlyEmptyPieces", {"", "", ""}, SIZE_MAX}),
+    [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(WriteWholeFile, FolderThatCannotSyncCountsAsSynced) {
   TScratchDir dir;

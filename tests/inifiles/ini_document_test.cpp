@@ -242,7 +242,7 @@ TEST(IniDocument, ReadsWritesListsAndRendersAsThePlainRules) {
             << section << " / " << key;
       }
     }
-    ASSERT_EQ(doc.Render().View(), ref.Render());
+    ASSERT_EQ(doc.Render().Text(), ref.Render());
     Classes::TStringList names;
     doc.SectionNames(names);
     ASSERT_EQ(Names(names), ref.SectionNames());
@@ -269,13 +269,22 @@ TEST(IniDocument, RewrittenRunsRenderAsThePlainRules) {
     ref.Write(section, key, value);
   };
   for (int i = 0; i < 3000; ++i) write("big", "key" + std::to_string(i), std::string(20, 'v') + std::to_string(i));
-  ASSERT_EQ(doc.Render().View(), ref.Render());
+  const TDocument::TRendered inOrder = doc.Render();
+  ASSERT_EQ(inOrder.Text(), ref.Render());
+  // The head, a run for each block of written texts, the tail and the last line's CR LF: nothing
+  // was copied to render them.
+  EXPECT_LE(inOrder.Pieces.size(), 8u);
+  EXPECT_FALSE(inOrder.Joined);
   for (int i = 0; i < 3000; i += 3) write("BIG", "Key" + std::to_string(i), "again " + std::to_string(i));
   write("big", "Key5", " quoted\r\n");
   write("big", "added", "new");
   write("tail", "x", "2");
   write("more", "y", "3");
-  ASSERT_EQ(doc.Render().View(), ref.Render());
+  // Every third line rewritten apart from its neighbours: too many pieces, so one joined.
+  const TDocument::TRendered scattered = doc.Render();
+  ASSERT_EQ(scattered.Text(), ref.Render());
+  EXPECT_EQ(scattered.Pieces.size(), 1u);
+  EXPECT_TRUE(scattered.Joined);
 }
 
 // A section longer than the in-order chain holds, read in file order, then out of it: the chain
@@ -312,7 +321,7 @@ TEST(IniDocument, ManyRewritesOfOneKeyKeepEveryWrittenLine) {
   for (int i = 0; i < 20000; ++i) doc.Write("s", "k", filler + std::to_string(i));
   ASSERT_TRUE(doc.FindValue("s", "k").has_value());
   EXPECT_EQ(*doc.FindValue("s", "k"), filler + "19999");
-  EXPECT_EQ(doc.Render().View(), "[s]\r\nkeep=1\r\nk=" + filler + "19999\r\nadded=stays\r\n[new]\r\nx=y\r\n");
+  EXPECT_EQ(doc.Render().Text(), "[s]\r\nkeep=1\r\nk=" + filler + "19999\r\nadded=stays\r\n[new]\r\nx=y\r\n");
 }
 
 }  // namespace

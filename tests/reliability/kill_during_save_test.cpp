@@ -140,6 +140,10 @@ class TSlowInPlaceOps : public Fileio::TFileSystemOps {
     }
     return TFileSystemOps::Open(dirFd, path, flags, mode);
   }
+  // A gather write as a write of its first piece, which it may be: each write goes through Write.
+  ssize_t WriteV(int fd, const struct iovec* pieces, int count) override {
+    return count > 0 ? Write(fd, pieces[0].iov_base, pieces[0].iov_len) : 0;
+  }
   ssize_t Write(int fd, const void* buffer, std::size_t count) override {
     if (FReady >= 0) {
       const char go = 1;

@@ -175,6 +175,10 @@ class TNumberingOps : public Fileio::TFileSystemOps {
     if (Fail(FKind[fd] == TFd::Target ? TPoint::OldRead : TPoint::Read, EIO)) return -1;
     return TFileSystemOps::Read(fd, buffer, Capped(count));
   }
+  // A gather write as a write of its first piece, which it may be: each write goes through Write.
+  ssize_t WriteV(int fd, const struct iovec* pieces, int count) override {
+    return count > 0 ? Write(fd, pieces[0].iov_base, pieces[0].iov_len) : 0;
+  }
   ssize_t Write(int fd, const void* buffer, std::size_t count) override {
     if (Fail(FKind[fd] == TFd::Target ? TPoint::InPlaceWrite : TPoint::Write, ENOSPC)) return -1;
     return TFileSystemOps::Write(fd, buffer, Capped(count));

@@ -169,17 +169,62 @@ void TDocument::ThrowUnstorableKey(std::string_view section, std::string_view ke
                           "with ';', '#' or '['");
 }
 
+std::string TDocument::TRendered::Text() const {
+  std::string text;
+  for (const std::string_view piece : Pieces) text += piece;
+  return text;
+}
+
 TDocument::TRendered TDocument::Render() const {
-  // The exact size: a buffer larger than the file costs its pages each time, once freed memory
-  // goes back to the system.
-  TRendered out;
-  ForEachLineRecord([&](const TLine& line) { out.Size += line.Length() + 2; });
-  out.Bytes = std::make_unique_for_overwrite<char[]>(out.Size + 1);  // every byte is written below
-  char* to = out.Bytes.get();
   // Lines that follow each other in FBuffer or in one block of FArena, each ending in CR LF there,
-  // are already the bytes to write: such a run is copied whole (the untouched part of a big file,
-  // or the lines a save rewrote one after another).
+  // are already the bytes to write: such a run is one piece (the untouched part of a big file, or
+  // the lines a save rewrote one after another), so the file is written without a copy of it.
+  // A file whose lines end in LF alone would be two pieces a line: it is joined instead.
+  constexpr std::size_t MaxPieces = 64;
+  static constexpr std::string_view CrLf = "\r\n";
+  TRendered out;
+  out.Pieces.reserve(8);
   const char* const buffer = FBuffer.data();
+  const std::size_t bufferSize = FBuffer.size();
+  const char* runStart = nullptr;
+  const char* runEnd = nullptr;
+  bool tooMany = false;
+  ForEachLineRecord([&](const TLine& line) {
+    if (tooMany) return;
+    const std::size_t n = line.Length();
+    const char* const p = line.Owned() ? line.OwnedText() : buffer + line.Where;
+    // A text in FArena is followed by CR LF there; one in FBuffer where the file has CR LF.
+    const bool crLf = line.Owned() || (bufferSize - line.Where >= n + 2 && p[n] == '\r' && p[n + 1] == '\n');
+    if (crLf && p == runEnd) {
+      runEnd = p + n + 2;
+      return;
+    }
+    if (runStart) out.Pieces.emplace_back(runStart, static_cast<std::size_t>(runEnd - runStart));
+    runStart = runEnd = nullptr;
+    if (crLf) {
+      runStart = p;
+      runEnd = p + n + 2;
+    } else {
+      out.Pieces.emplace_back(p, n);
+      out.Pieces.push_back(CrLf);
+    }
+    tooMany = tooMany || out.Pieces.size() > MaxPieces;
+  });
+  if (tooMany) {
+    RenderJoined(out);
+    return out;
+  }
+  if (runStart) out.Pieces.emplace_back(runStart, static_cast<std::size_t>(runEnd - runStart));
+  return out;
+}
+
+void TDocument::RenderJoined(TRendered& out) const {
+  std::size_t size = 0;
+  ForEachLineRecord([&](const TLine& line) { size += line.Length() + 2; });
+  out.Joined = std::make_unique_for_overwrite<char[]>(size + 1);  // every byte is written below
+  char* to = out.Joined.get();
+  const char* const buffer = FBuffer.data();
+  const std::size_t bufferSize = FBuffer.size();
   const char* runStart = nullptr;
   const char* runEnd = nullptr;
   auto flush = [&] {
@@ -190,11 +235,9 @@ TDocument::TRendered TDocument::Render() const {
     }
     runStart = runEnd = nullptr;
   };
-  const std::size_t bufferSize = FBuffer.size();
-  ForEachLineRecord([&](const TLine& line) {
+  ForEachLineRecord([&](const TLine& line) {  // as Render, copying the runs
     const std::size_t n = line.Length();
     const char* const p = line.Owned() ? line.OwnedText() : buffer + line.Where;
-    // A text in FArena is followed by CR LF there; one in FBuffer where the file has CR LF.
     if (line.Owned() || (bufferSize - line.Where >= n + 2 && p[n] == '\r' && p[n + 1] == '\n')) {
       if (p != runEnd) {
         flush();
@@ -210,7 +253,7 @@ TDocument::TRendered TDocument::Render() const {
     to += n + 2;
   });
   flush();
-  return out;
+  out.Pieces.assign(1, std::string_view(out.Joined.get(), size));
 }
 
 void TDocument::BuildIndex(const TSection& section) const {

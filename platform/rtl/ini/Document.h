@@ -57,11 +57,13 @@ class TDocument {
     ForEachLineRecord([&](const TLine& line) { emit(LineText(line)); });
   }
 
-  // The bytes of the file: every line followed by CR LF.
+  // The bytes of the file, every line followed by CR LF, as pieces to write one after another:
+  // mostly runs of lines that lie so in the document's own buffers (valid while it is not
+  // changed), else one piece joined in Joined.
   struct TRendered {
-    std::unique_ptr<char[]> Bytes;
-    std::size_t Size = 0;
-    std::string_view View() const noexcept { return std::string_view(Bytes.get(), Size); }
+    std::vector<std::string_view> Pieces;
+    std::unique_ptr<char[]> Joined;
+    std::string Text() const;  // the pieces joined
   };
   TRendered Render() const;
 
@@ -123,7 +125,7 @@ class TDocument {
     mutable bool Indexed;                          // are Keys and Repeated built?
     mutable std::size_t ChainNext = 0;             // while not Indexed
     mutable std::size_t ChainCount = 0;            // tags in ChainSeen
-    mutable std::vector<std::uint32_t> ChainSeen;  // open addressing, at most half full; 0: free
+    mutable std::vector<std::uint32_t> ChainSeen;  // open addressing; 0: a free slot
   };
 
   std::string_view LineText(const TLine& line) const {
@@ -170,8 +172,8 @@ class TDocument {
   // builds the index and returns NoIndex.
   [[gnu::always_inline]] std::size_t FindChainedKey(const TSection& section, std::string_view key,
                                                     std::size_t* keyEnd) const {
-    if (section.ChainSeen.empty())
-      section.ChainSeen.assign(std::bit_ceil(2 * std::min(section.KeyLines, MaxChain) + 2), 0);
+    if (section.ChainSeen.empty())  // at most three quarters full
+      section.ChainSeen.assign(std::bit_ceil(std::min(section.KeyLines, MaxChain) * 4 / 3 + 2), 0);
     const std::size_t hash = KeyHash(key);
     const auto tag = static_cast<std::uint32_t>(hash >> 32) | 1;
     const std::size_t mask = section.ChainSeen.size() - 1;
@@ -257,6 +259,9 @@ class TDocument {
     std::size_t FLeft = 0, FBlockSize = 0, FStored = 0;
   };
   void CompactTexts();
+  // Render's bytes copied into Joined (its pieces replaced by that one), for a document whose
+  // lines lie in too many pieces.
+  void RenderJoined(TRendered& out) const;
 
   TArena FArena;
   std::size_t FLiveTextBytes = 0;  // of the lines' texts in FArena
