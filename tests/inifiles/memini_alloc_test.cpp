@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 int allocationsLeft = -1;  // the allocation that fails comes after this many; -1: none fails
@@ -101,6 +102,44 @@ TEST(TMemIniFileOutOfMemory, FailedWriteLeavesTheDocumentAsItWas) {
     ASSERT_EQ(Text(ini), expected) << "write " << i;
   }
   EXPECT_GE(failures, 4);  // the new blocks and the compactions among the 300 writes
+}
+
+}  // namespace
+
+namespace {
+
+// A document's blocks of written texts go to the next document of its thread, which takes those
+// of the sizes it needs: a second save of the same texts allocates no room for them.
+TEST(TMemIniFileBlocks, TheNextDocumentWritesIntoTheBlocksOfTheLastOne) {
+  std::string text = "[s]\r\n";
+  for (int i = 0; i < 1000; ++i) text += "k" + std::to_string(i) + "=old\r\n";
+  Classes::TStringList lines;
+  lines.SetText(text);
+  auto value = [](int i) { return std::string(40, 'v') + std::to_string(i); };  // some 50 KB: several blocks
+  {
+    Inifiles::TMemIniFile first("");
+    first.SetStrings(lines);
+    for (int i = 0; i < 1000; ++i) first.WriteString("s", "k" + std::to_string(i), value(i));
+  }
+  std::vector<std::string> keys, values;
+  for (int i = 0; i < 1000; ++i) {
+    keys.push_back("k" + std::to_string(i));
+    values.push_back(value(i));
+  }
+  Inifiles::TMemIniFile second("");
+  second.SetStrings(lines);
+  second.WriteString("s", keys[0], values[0]);  // the in-order look-ups' table, and the first block
+  allocationsLeft = 0;                          // from here on every allocation fails
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    try {
+      second.WriteString("s", keys[i], values[i]);
+    } catch (const std::bad_alloc&) {
+      allocationsLeft = -1;
+      FAIL() << "write " << i << " allocated";
+    }
+  }
+  allocationsLeft = -1;
+  EXPECT_EQ(second.ReadString("s", "k999", "-").str(), value(999));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Inifiles::Detail {
 
@@ -34,14 +35,52 @@ void TDocument::KeyNames(std::string_view section, Classes::TStringList& keys) c
 
 // ---- written texts ----
 
+namespace {
+// The blocks of the documents this thread is done with, for the next one (see TArena).
+constexpr std::size_t MaxKeptBlocks = 8, MaxKeptBytes = 1 << 20;
+thread_local std::vector<std::unique_ptr<char[]>> GKeptBlocks;
+thread_local std::vector<std::size_t> GKeptSizes;
+}  // namespace
+
 void TDocument::TArena::Grow(std::size_t bytes) {
   FBlockSize = std::min<std::size_t>(std::max<std::size_t>(FBlockSize * 2, 16384), 1 << 20);
   const std::size_t size = std::max(FBlockSize, bytes);
-  FBlocks.reserve(FBlocks.size() + 1);
-  FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size + 1));  // + the byte never used
-  FNext = FBlocks.back().get();
+  FBlocks.reserve(std::max<std::size_t>(FBlocks.size() + 1, 4));  // a save's few blocks: one allocation
+  // A kept block of just this size: the blocks, and so the runs of lines, are the same as new ones.
+  for (std::size_t k = 0; k < GKeptSizes.size(); ++k) {
+    if (GKeptSizes[k] != size) continue;
+    FBlocks.push_back(TBlock{std::move(GKeptBlocks[k]), size});
+    GKeptBlocks.erase(GKeptBlocks.begin() + static_cast<std::ptrdiff_t>(k));
+    GKeptSizes.erase(GKeptSizes.begin() + static_cast<std::ptrdiff_t>(k));
+    FNext = FBlocks.back().Bytes.get();
+    FLeft = size;
+    return;
+  }
+  FBlocks.push_back(TBlock{std::make_unique_for_overwrite<char[]>(size + 1), size});  // + the byte never used
+  FNext = FBlocks.back().Bytes.get();
   FLeft = size;
 }
+
+void TDocument::TArena::KeepBlocks() noexcept {
+  try {
+    GKeptBlocks.reserve(MaxKeptBlocks);
+    GKeptSizes.reserve(MaxKeptBlocks);
+  } catch (const std::bad_alloc&) {
+    return;  // its blocks are freed
+  }
+  std::size_t kept = 0;
+  for (const std::size_t size : GKeptSizes) kept += size;
+  for (TBlock& block : FBlocks) {
+    if (GKeptBlocks.size() == MaxKeptBlocks || kept + block.Size > MaxKeptBytes) break;
+    kept += block.Size;
+    GKeptBlocks.push_back(std::move(block.Bytes));  // within the capacity reserved: no allocation
+    GKeptSizes.push_back(block.Size);
+  }
+  FNext = nullptr;
+  FLeft = 0;
+}
+
+TDocument::~TDocument() { FArena.KeepBlocks(); }
 
 [[gnu::always_inline]] inline std::string_view TDocument::TArena::Store(std::string_view a, std::string_view b,
                                                                         std::string_view c) {

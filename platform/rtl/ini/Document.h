@@ -27,6 +27,7 @@ class TDocument {
  public:
   // The document of the bytes `text`. Throws EIniFileException for a line of 1 TB or more.
   explicit TDocument(std::string text);
+  ~TDocument();
   // Its lines point into its own buffers.
   TDocument(const TDocument&) = delete;
   TDocument& operator=(const TDocument&) = delete;
@@ -238,8 +239,12 @@ class TDocument {
   // writes a thousand lines, and one allocation for each was most of its time. A rewritten line
   // leaves its old text behind, so the arena is compacted once most of it is such garbage.
   // Every text is followed by CR LF in its block, so lines written one after another are the bytes
-  // of the file already (Render copies such runs whole); a block ends in a byte never used, so
+  // of the file already (Render takes such runs whole); a block ends in a byte never used, so
   // that a run never reaches from one block into the next.
+  // When a document goes, its blocks (up to eight, 1 MB in all) are kept for the next documents
+  // of its thread, which take a kept block where they need a new one of its size: a program that
+  // saves one file after another then allocates no room for the texts, and does not give a
+  // save's memory back to the system only to fault it in again for the next.
   class TArena {
    public:
     // a, b and c as one text, followed by CR LF.
@@ -250,11 +255,17 @@ class TDocument {
       if (bytes > FLeft) Grow(bytes);
     }
     std::size_t Stored() const noexcept { return FStored; }
+    // Hands its blocks to the next arenas of this thread (see above); it stores no more.
+    void KeepBlocks() noexcept;
 
    private:
+    struct TBlock {
+      std::unique_ptr<char[]> Bytes;
+      std::size_t Size;  // without the byte never used
+    };
     void Grow(std::size_t bytes);
 
-    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::vector<TBlock> FBlocks;
     char* FNext = nullptr;
     std::size_t FLeft = 0, FBlockSize = 0, FStored = 0;
   };
