@@ -82,6 +82,18 @@ void TDocument::TArena::KeepBlocks() noexcept {
 
 TDocument::~TDocument() { FArena.KeepBlocks(); }
 
+namespace {
+// n bytes, W <= n <= 2W, as two copies of W bytes that overlap where n < 2W.
+template <std::size_t W>
+[[gnu::always_inline]] inline void CopyTwoBlocks(char* to, const char* from, std::size_t n) noexcept {
+  char head[W], tail[W];
+  std::memcpy(head, from, W);
+  std::memcpy(tail, from + n - W, W);
+  std::memcpy(to, head, W);
+  std::memcpy(to + n - W, tail, W);
+}
+}  // namespace
+
 [[gnu::always_inline]] inline std::string_view TDocument::TArena::Store(std::string_view a, std::string_view b,
                                                                         std::string_view c) {
   const std::size_t length = a.size() + b.size() + c.size();
@@ -92,29 +104,16 @@ TDocument::~TDocument() { FArena.KeepBlocks(); }
   auto put = [&to](std::string_view piece) {
     const char* const from = piece.data();
     const std::size_t n = piece.size();
-    if (n >= 16 && n <= 32) {
-      char head[16], tail[16];
-      std::memcpy(head, from, 16);
-      std::memcpy(tail, from + n - 16, 16);
-      std::memcpy(to, head, 16);
-      std::memcpy(to + n - 16, tail, 16);
-    } else if (n >= 8 && n < 16) {
-      std::uint64_t head, tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + n - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-      std::uint32_t head, tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + n - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + n - 4, &tail, 4);
-    } else if (n > 32) {
+    if (n >= 16 && n <= 32)
+      CopyTwoBlocks<16>(to, from, n);
+    else if (n >= 8 && n < 16)
+      CopyTwoBlocks<8>(to, from, n);
+    else if (n >= 4 && n < 8)
+      CopyTwoBlocks<4>(to, from, n);
+    else if (n > 32)
       std::memcpy(to, from, n);
-    } else {
+    else
       for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
     to += n;
   };
   put(a);
