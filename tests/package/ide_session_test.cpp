@@ -334,9 +334,15 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
     _exit(127);
   }
   std::string transcript;
-  // Reads until `wanted` has appeared (or 30 s pass: CI's machines can be slow), keeping everything read.
-  auto readUntil = [&](const std::string& wanted) {
-    for (int waited = 0; transcript.find(wanted) == std::string::npos && waited < 30000;) {
+  // Where `wanted` appears after the first `after` (npos: not yet).
+  auto found = [&](const std::string& wanted, const std::string& after) {
+    const std::size_t from = after.empty() ? 0 : transcript.find(after);
+    return from == std::string::npos ? from : transcript.find(wanted, from + after.size());
+  };
+  // Reads until `wanted` has appeared after `after` (or 30 s pass: CI's machines can be slow),
+  // keeping everything read.
+  auto readUntil = [&](const std::string& wanted, const std::string& after = "") {
+    for (int waited = 0; found(wanted, after) == std::string::npos && waited < 30000;) {
       pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) {
         waited += 100;
@@ -347,7 +353,7 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
       if (n <= 0) break;
       transcript.append(buffer, static_cast<std::size_t>(n));
     }
-    return transcript.find(wanted) != std::string::npos;
+    return found(wanted, after) != std::string::npos;
   };
   auto type = [&](const std::string& keys) {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -372,6 +378,10 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
   type("\x1B[A\x1B[A\x1B[A\r");  // three times up: the get
   EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
   EXPECT_EQ(transcript.find("unknown command"), std::string::npos) << transcript;
+  // Ctrl-D once the prompt is back, as a person types it. Typed while the host still runs the line
+  // before, it reaches a terminal in its line mode, which takes it as the end of that input and
+  // hands the editor a NUL byte instead: the session would wait on.
+  ASSERT_TRUE(readUntil("> ", "BtnCancel = 'Abbrechen'")) << transcript;
   type("\x04");
   // A host that missed the Ctrl-D (a line left half typed) is a failure, not a hung test run.
   int status = 0;
