@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -608,3 +609,17 @@ TEST(TMemIniFile, MovedDocumentKeepsItsContent) {
 }
 
 }  // namespace
+
+// A document destroyed at the end of its thread, after the blocks the thread keeps for its next
+// documents are gone (a thread-local one made before the thread's first write): its own blocks
+// are freed, nothing kept is touched (AddressSanitizer sees it in CI).
+TEST(TMemIniFile, ADocumentThatOutlivesItsThreadsKeptBlocksFreesItsOwn) {
+  std::string written;
+  std::thread worker([&written] {
+    thread_local Inifiles::TMemIniFile ini("");  // constructed before the first write of the thread
+    for (int i = 0; i < 2000; ++i) ini.WriteString("s", "k" + std::to_string(i), std::string(30, 'v'));
+    written = ini.ReadString("s", "k1999", "-").str();
+  });
+  worker.join();
+  EXPECT_EQ(written, std::string(30, 'v'));
+}

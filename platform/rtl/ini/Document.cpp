@@ -38,8 +38,17 @@ void TDocument::KeyNames(std::string_view section, Classes::TStringList& keys) c
 namespace {
 // The blocks of the documents this thread is done with, for the next one (see TArena).
 constexpr std::size_t MaxKeptBlocks = 8, MaxKeptBytes = 1 << 20;
-thread_local std::vector<std::unique_ptr<char[]>> GKeptBlocks;
-thread_local std::vector<std::size_t> GKeptSizes;
+struct TKeptBlocks {
+  std::vector<std::unique_ptr<char[]>> Blocks;
+  std::vector<std::size_t> Sizes;
+  ~TKeptBlocks();
+};
+// A document can outlive them: one held by another thread-local object, or by a static one,
+// destroyed at the end of the thread or the program after them. The flag, trivially destroyed,
+// can still be read then.
+thread_local bool GKeptGone = false;
+thread_local TKeptBlocks GKept;
+TKeptBlocks::~TKeptBlocks() { GKeptGone = true; }
 }  // namespace
 
 void TDocument::TArena::Grow(std::size_t bytes) {
@@ -47,11 +56,11 @@ void TDocument::TArena::Grow(std::size_t bytes) {
   const std::size_t size = std::max(FBlockSize, bytes);
   FBlocks.reserve(std::max<std::size_t>(FBlocks.size() + 1, 4));  // a save's few blocks: one allocation
   // A kept block of just this size: the blocks, and so the runs of lines, are the same as new ones.
-  for (std::size_t k = 0; k < GKeptSizes.size(); ++k) {
-    if (GKeptSizes[k] != size) continue;
-    FBlocks.push_back(TBlock{std::move(GKeptBlocks[k]), size});
-    GKeptBlocks.erase(GKeptBlocks.begin() + static_cast<std::ptrdiff_t>(k));
-    GKeptSizes.erase(GKeptSizes.begin() + static_cast<std::ptrdiff_t>(k));
+  for (std::size_t k = 0; !GKeptGone && k < GKept.Sizes.size(); ++k) {
+    if (GKept.Sizes[k] != size) continue;
+    FBlocks.push_back(TBlock{std::move(GKept.Blocks[k]), size});
+    GKept.Blocks.erase(GKept.Blocks.begin() + static_cast<std::ptrdiff_t>(k));
+    GKept.Sizes.erase(GKept.Sizes.begin() + static_cast<std::ptrdiff_t>(k));
     FNext = FBlocks.back().Bytes.get();
     FLeft = size;
     return;
@@ -62,19 +71,20 @@ void TDocument::TArena::Grow(std::size_t bytes) {
 }
 
 void TDocument::TArena::KeepBlocks() noexcept {
+  if (GKeptGone) return;  // its blocks are freed
   try {
-    GKeptBlocks.reserve(MaxKeptBlocks);
-    GKeptSizes.reserve(MaxKeptBlocks);
+    GKept.Blocks.reserve(MaxKeptBlocks);
+    GKept.Sizes.reserve(MaxKeptBlocks);
   } catch (const std::bad_alloc&) {
-    return;  // its blocks are freed
+    return;
   }
   std::size_t kept = 0;
-  for (const std::size_t size : GKeptSizes) kept += size;
+  for (const std::size_t size : GKept.Sizes) kept += size;
   for (TBlock& block : FBlocks) {
-    if (GKeptBlocks.size() == MaxKeptBlocks || kept + block.Size > MaxKeptBytes) break;
+    if (GKept.Blocks.size() == MaxKeptBlocks || kept + block.Size > MaxKeptBytes) break;
     kept += block.Size;
-    GKeptBlocks.push_back(std::move(block.Bytes));  // within the capacity reserved: no allocation
-    GKeptSizes.push_back(block.Size);
+    GKept.Blocks.push_back(std::move(block.Bytes));  // within the capacity reserved: no allocation
+    GKept.Sizes.push_back(block.Size);
   }
   FNext = nullptr;
   FLeft = 0;
