@@ -223,22 +223,17 @@ std::string TDocument::TRendered::Text() const {
   return text;
 }
 
-TDocument::TRendered TDocument::Render() const {
-  // Lines that follow each other in FBuffer or in one block of FArena, each ending in CR LF there,
-  // are already the bytes to write: such a run is one piece (the untouched part of a big file, or
-  // the lines a save rewrote one after another), so the file is written without a copy of it.
-  // A file whose lines end in LF alone would be two pieces a line: it is joined instead.
-  constexpr std::size_t MaxPieces = 64;
+// Lines that follow each other in FBuffer or in one block of FArena, each ending in CR LF there,
+// are already the bytes to write: such a run is one piece (the untouched part of a big file, or
+// the lines a save rewrote one after another). Any other line is its text and a CR LF.
+template <class F>
+void TDocument::ForEachPiece(F&& emit) const {
   static constexpr std::string_view CrLf = "\r\n";
-  TRendered out;
-  out.Pieces.reserve(8);
   const char* const buffer = FBuffer.data();
   const std::size_t bufferSize = FBuffer.size();
   const char* runStart = nullptr;
   const char* runEnd = nullptr;
-  bool tooMany = false;
   ForEachLineRecord([&](const TLine& line) {
-    if (tooMany) return;
     const std::size_t n = line.Length();
     const char* const p = line.Owned() ? line.OwnedText() : buffer + line.Where;
     // A text in FArena is followed by CR LF there; one in FBuffer where the file has CR LF.
@@ -247,22 +242,32 @@ TDocument::TRendered TDocument::Render() const {
       runEnd = p + n + 2;
       return;
     }
-    if (runStart) out.Pieces.emplace_back(runStart, static_cast<std::size_t>(runEnd - runStart));
+    if (runStart) emit(std::string_view(runStart, static_cast<std::size_t>(runEnd - runStart)));
     runStart = runEnd = nullptr;
     if (crLf) {
       runStart = p;
       runEnd = p + n + 2;
     } else {
-      out.Pieces.emplace_back(p, n);
-      out.Pieces.push_back(CrLf);
+      emit(std::string_view(p, n));
+      emit(CrLf);
     }
-    tooMany = tooMany || out.Pieces.size() > MaxPieces;
   });
-  if (tooMany) {
-    RenderJoined(out);
-    return out;
-  }
-  if (runStart) out.Pieces.emplace_back(runStart, static_cast<std::size_t>(runEnd - runStart));
+  if (runStart) emit(std::string_view(runStart, static_cast<std::size_t>(runEnd - runStart)));
+}
+
+TDocument::TRendered TDocument::Render() const {
+  // The pieces as they lie, so the file is written without a copy of it; a file whose lines end
+  // in LF alone would be two pieces a line: it is joined instead.
+  constexpr std::size_t MaxPieces = 64;
+  TRendered out;
+  out.Pieces.reserve(8);
+  bool tooMany = false;
+  ForEachPiece([&](std::string_view piece) {
+    if (tooMany) return;
+    out.Pieces.push_back(piece);
+    tooMany = out.Pieces.size() > MaxPieces;
+  });
+  if (tooMany) RenderJoined(out);
   return out;
 }
 
@@ -271,36 +276,10 @@ void TDocument::RenderJoined(TRendered& out) const {
   ForEachLineRecord([&](const TLine& line) { size += line.Length() + 2; });
   out.Joined = std::make_unique_for_overwrite<char[]>(size + 1);  // every byte is written below
   char* to = out.Joined.get();
-  const char* const buffer = FBuffer.data();
-  const std::size_t bufferSize = FBuffer.size();
-  const char* runStart = nullptr;
-  const char* runEnd = nullptr;
-  auto flush = [&] {
-    if (runStart) {
-      const auto n = static_cast<std::size_t>(runEnd - runStart);
-      std::memcpy(to, runStart, n);
-      to += n;
-    }
-    runStart = runEnd = nullptr;
-  };
-  ForEachLineRecord([&](const TLine& line) {  // as Render, copying the runs
-    const std::size_t n = line.Length();
-    const char* const p = line.Owned() ? line.OwnedText() : buffer + line.Where;
-    if (line.Owned() || (bufferSize - line.Where >= n + 2 && p[n] == '\r' && p[n + 1] == '\n')) {
-      if (p != runEnd) {
-        flush();
-        runStart = p;
-      }
-      runEnd = p + n + 2;
-      return;
-    }
-    flush();
-    if (n) std::memcpy(to, p, n);
-    to[n] = '\r';
-    to[n + 1] = '\n';
-    to += n + 2;
+  ForEachPiece([&](std::string_view piece) {
+    if (!piece.empty()) std::memcpy(to, piece.data(), piece.size());
+    to += piece.size();
   });
-  flush();
   out.Pieces.assign(1, std::string_view(out.Joined.get(), size));
 }
 

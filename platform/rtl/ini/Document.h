@@ -270,6 +270,9 @@ class TDocument {
     std::size_t FLeft = 0, FBlockSize = 0, FStored = 0;
   };
   void CompactTexts();
+  // Calls emit(piece) for the bytes of the file, one piece after another (see Render).
+  template <class F>
+  void ForEachPiece(F&& emit) const;
   // Render's bytes copied into Joined (its pieces replaced by that one), for a document whose
   // lines lie in too many pieces.
   void RenderJoined(TRendered& out) const;
