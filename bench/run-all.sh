@@ -111,7 +111,10 @@ echo "run-all: exchange (lumaro-ps3, msgfmt, ini2po, po2ini)" >&2
 python3 bench/peers/exchange_bench.py "$files" "$build/tools/cli/lumaro-ps3" --min-ms "$peer_ms" --repetitions "$peer_reps" \
   >"$results/exchange.json"
 
-report=(--files "$files" --files-fs "$(stat -f -c %T "$files")")
+# The mount's own type: statfs tells ext2, ext3 and ext4 apart by no number, so stat -f names all three.
+files_fs=$(findmnt -n -o FSTYPE --target "$files" 2>/dev/null | head -n 1 || true)
+[ -n "$files_fs" ] || files_fs=$(stat -f -c %T "$files")
+report=(--files "$files" --files-fs "$files_fs")
 [ $quick = 1 ] && report+=(--quick)
 [ $strict = 1 ] && report+=(--strict)
 python3 bench/report.py "${report[@]}" "$results"/*.json

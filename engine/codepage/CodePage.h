@@ -94,6 +94,7 @@ class TCodePage {
   std::unique_ptr<TConverter> FConverter;
 };
 
+using Textescape::FirstInvalidUtf8;
 using Textescape::Utf8SequenceAt;
 
 using Textescape::IsUtf8Continuation;

@@ -248,23 +248,23 @@ TImportResult ImportEntries(const TExchangeFile& in, const std::string& path, co
       ++result.Fuzzy;
       continue;
     }
-    const std::string where = "line " + std::to_string(e.Line) + ", key " + e.Key;
-    std::size_t character = 1;
-    for (std::size_t i = 0; i < e.Target.size(); ++character) {
-      const std::size_t n = Engine::CodePage::Utf8SequenceAt(e.Target, i);
-      if (n == 0)
-        throw EToolError(failed + where + ": byte " +
-                             Engine::Errors::ByteText(static_cast<unsigned char>(e.Target[i])) + " (character " +
-                             std::to_string(character) + " of the text) is no valid UTF-8; nothing written",
-                         ExitProblems);
-      i += n;
-    }
+    auto where = [&] { return "line " + std::to_string(e.Line) + ", key " + e.Key; };
+    // The character holding byte `offset` of the well-formed UTF-8 before it, counted from 1.
+    auto characterAt = [&](std::size_t offset) {
+      std::size_t character = 1;
+      for (std::size_t i = 0; i < offset; i += Engine::CodePage::Utf8SequenceAt(e.Target, i)) ++character;
+      return character;
+    };
+    if (const std::size_t bad = Engine::CodePage::FirstInvalidUtf8(e.Target); bad != std::string::npos)
+      throw EToolError(failed + where() + ": byte " +
+                           Engine::Errors::ByteText(static_cast<unsigned char>(e.Target[bad])) + " (character " +
+                           std::to_string(characterAt(bad)) + " of the text) is no valid UTF-8; nothing written",
+                       ExitProblems);
     std::string bytes;
     const Engine::CodePage::TConverter::TResult r = encode.Run(e.Target, bytes);
     if (!r.Ok) {
-      std::size_t at = 1;
-      for (std::size_t i = 0; i < r.FailOffset; i += Engine::CodePage::Utf8SequenceAt(e.Target, i)) ++at;
-      throw EToolError(failed + where + ": " +
+      const std::size_t at = characterAt(r.FailOffset);
+      throw EToolError(failed + where() + ": " +
                            Engine::CodePage::DescribeCharacter(std::string_view(e.Target).substr(r.FailOffset)) +
                            " (character " + std::to_string(at) + " of the text) has no equivalent in " +
                            Sysutils::UpperCase(codePage) + "; nothing written",

@@ -174,7 +174,7 @@ std::string Field(const char* header, const char* name) {
 // written as one literal without escapes suffices; any other form leaves the entry without a line.
 struct TContextLine {
   std::size_t Line;
-  std::string Key;  // the context, or the reference "[section]key"
+  std::string_view Key;  // the context, or the reference "[section]key": a view of the file's bytes
   bool Obsolete;
   bool Reference;
   std::size_t Offset;  // of the line's first byte
@@ -193,12 +193,12 @@ std::vector<TContextLine> ContextLines(std::string_view bytes) {
       text.remove_prefix(9);
       const std::size_t close = text.find('"');
       if (close != std::string_view::npos && text.substr(0, close).find('\\') == std::string_view::npos)
-        out.push_back({line, std::string(text.substr(0, close)), obsolete, false, at});
+        out.push_back({line, text.substr(0, close), obsolete, false, at});
     } else if (text.starts_with("#: ")) {
       for (std::size_t from = 3; from < text.size();) {
         std::size_t to = text.find(' ', from);
         if (to == std::string_view::npos) to = text.size();
-        if (text[from] == '[') out.push_back({line, std::string(text.substr(from, to - from)), obsolete, true, at});
+        if (text[from] == '[') out.push_back({line, text.substr(from, to - from), obsolete, true, at});
         from = to + 1;
       }
     }
@@ -252,15 +252,15 @@ std::optional<std::string> WithoutShadowingObsolete(std::string_view bytes, cons
 
 // A NUL in a text, as a byte or an escape (\0, \x00): libgettextpo would cut the text there.
 void RefuseNul(std::string_view bytes, const std::string& path) {
+  const bool anyNul = bytes.find('\0') != std::string_view::npos;
   std::size_t line = 1;
   for (std::size_t at = 0; at < bytes.size(); ++line) {
     std::size_t end = bytes.find('\n', at);
     if (end == std::string_view::npos) end = bytes.size();
     const std::string_view text = bytes.substr(at, end - at);
-    bool nul = text.find('\0') != std::string_view::npos;
+    bool nul = anyNul && text.find('\0') != std::string_view::npos;
     if (!text.starts_with("#") || text.starts_with("#~"))
-      for (std::size_t i = 0; !nul && i + 1 < text.size(); ++i) {
-        if (text[i] != '\\') continue;
+      for (std::size_t i = text.find('\\'); !nul && i < text.size() - 1; i = text.find('\\', i)) {
         std::size_t j = i + 1;
         const bool hex = text[j] == 'x';
         if (hex) ++j;
@@ -270,7 +270,7 @@ void RefuseNul(std::string_view bytes, const std::string& path) {
                (hex ? std::isxdigit(static_cast<unsigned char>(text[j])) != 0 : text[j] >= '0' && text[j] <= '7'))
           zero = text[j++] == '0' && zero;
         nul = j > digits && zero;
-        i = j > digits ? j - 1 : i + 1;
+        i = j > digits ? j : i + 2;  // past the escape: its digits, or the byte after the backslash
       }
     if (nul)
       throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) +
@@ -320,21 +320,14 @@ std::size_t CharsetAt(std::string_view bytes) {
 }
 
 void RequireUtf8(std::string_view bytes, const std::string& path, bool declared) {
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // most of a PO file: no call needed
-      line += bytes[i++] == '\n' ? 1u : 0u;
-      continue;
-    }
-    const std::size_t n = Engine::CodePage::Utf8SequenceAt(bytes, i);
-    if (n == 0) {
-      throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " +
-                           Engine::Errors::ByteText(static_cast<unsigned char>(bytes[i])) + " is no valid UTF-8" +
-                           (declared ? ", the charset its header names" : " (the header names no charset)"),
-                       ExitUsage);
-    }
-    i += n;
-  }
+  const std::size_t at = Engine::CodePage::FirstInvalidUtf8(bytes);
+  if (at == std::string_view::npos) return;
+  const auto line =
+      1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  throw EToolError("cannot read PO file " + Quoted(path) + ": line " + std::to_string(line) + ": byte " +
+                       Engine::Errors::ByteText(static_cast<unsigned char>(bytes[at])) + " is no valid UTF-8" +
+                       (declared ? ", the charset its header names" : " (the header names no charset)"),
+                   ExitUsage);
 }
 
 class TDecoder {
@@ -351,20 +344,12 @@ class TDecoder {
     const std::string_view in = text;
     if (!FConverter) {
       // The file's bytes are UTF-8, but an escape (\xCF, \317) can still stand for any byte.
-      for (std::size_t i = 0; i < in.size();) {
-        if (static_cast<unsigned char>(in[i]) < 0x80) {
-          ++i;
-          continue;
-        }
-        const std::size_t n = Engine::CodePage::Utf8SequenceAt(in, i);
-        if (n == 0)
-          throw EToolError("cannot read PO file " + Quoted(FPath) +
-                               (entry.Line ? ": line " + std::to_string(entry.Line) : std::string()) +
-                               (entry.Key.empty() ? std::string() : ", key " + Engine::Check::EscapedText(entry.Key)) +
-                               ": an escape stands for a byte that is no valid UTF-8",
-                           ExitUsage);
-        i += n;
-      }
+      if (Engine::CodePage::FirstInvalidUtf8(in) != std::string_view::npos)
+        throw EToolError("cannot read PO file " + Quoted(FPath) +
+                             (entry.Line ? ": line " + std::to_string(entry.Line) : std::string()) +
+                             (entry.Key.empty() ? std::string() : ", key " + Engine::Check::EscapedText(entry.Key)) +
+                             ": an escape stands for a byte that is no valid UTF-8",
+                         ExitUsage);
       return std::string(in);
     }
     std::string out;
@@ -450,14 +435,22 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     }
   }
 
-  std::unordered_map<std::string, std::size_t> firstLines[2][2];  // [obsolete][reference]
+  std::unordered_map<std::string_view, std::size_t> firstLines[2][2];  // [obsolete][reference]
   for (const TContextLine& c : contexts) firstLines[c.Obsolete][c.Reference].try_emplace(c.Key, c.Line);
-  auto firstLine = [&](const std::string& key, bool obsolete, bool reference) -> std::size_t {
+  auto firstLine = [&](std::string_view key, bool obsolete, bool reference) -> std::size_t {
     const auto& lines = firstLines[obsolete][reference];
     const auto it = lines.find(key);
     return it == lines.end() ? 0 : it->second;
   };
 
+  {
+    // The entries' room at once: grown by doubling, a file's 1096 entries would take and touch
+    // twice their size in copies.
+    std::size_t messages = 0;
+    const TIteratorPtr count(po_message_iterator(file.get(), nullptr));
+    while (po_next_message(count.get())) ++messages;
+    out.Entries.reserve(messages);
+  }
   const TIteratorPtr it(po_message_iterator(file.get(), nullptr));
   while (po_message_t m = po_next_message(it.get())) {
     const char* id = po_message_msgid(m);
@@ -511,7 +504,7 @@ TExchangeFile ReadPo(std::string_view bytes, const std::string& path) {
     Engine::Exchange::TDuplicate d;
     d.Line = own ? own->Line : line;
     if (own) {
-      d.Key = decode(own->Key.c_str(), none);
+      d.Key = decode(std::string(own->Key).c_str(), none);
       if (const auto sectionKey = SectionKey(d.Key)) d.Key = sectionKey->second;
       d.FirstLine = firstLine(own->Key, own->Obsolete, own->Reference);
     }

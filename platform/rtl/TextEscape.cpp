@@ -1,6 +1,8 @@
 #include "TextEscape.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace Textescape {
 
@@ -49,6 +51,24 @@ std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept {
     return 4;
   }
   return 0;
+}
+
+std::size_t FirstInvalidUtf8(std::string_view t) noexcept {
+  constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+  for (std::size_t at = 0; at < t.size();) {
+    if (at + 8 <= t.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, t.data() + at, sizeof word);
+      if ((word & HighBits) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    const std::size_t n = Utf8SequenceAt(t, at);
+    if (n == 0) return at;
+    at += n;
+  }
+  return std::string_view::npos;
 }
 
 void AppendShown(std::string& out, std::string_view text, bool quoting) {

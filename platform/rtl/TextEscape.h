@@ -63,6 +63,10 @@ void AppendJsonEscaped(std::string& out, std::string_view utf8);
 // UTF-8 to UTF-8, so UTF-8 text is checked here rather than by iconv.
 std::size_t Utf8SequenceAt(std::string_view t, std::size_t at) noexcept;
 
+// Where the first byte of `t` that starts no well-formed UTF-8 character is (see Utf8SequenceAt),
+// or std::string_view::npos when `t` is all UTF-8. Runs of ASCII are passed a word at a time.
+std::size_t FirstInvalidUtf8(std::string_view t) noexcept;
+
 // Is `c` a continuation byte of a UTF-8 character (10xxxxxx), one that starts no character?
 constexpr bool IsUtf8Continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

@@ -4,7 +4,12 @@
 
 #include "TerminalFrames.h"
 #include "engine/codepage/CodePage.h"
+#include "engine/exchange/Exchange.h"
+#include "engine/support/Errors.h"
 
+#include "IniFiles.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -94,6 +99,47 @@ TEST(DefaultCodePage, ApplyShowsTheJapaneseFileAsGivenItsCodePageWithinEightyCol
   int frames = 0;
   for (const std::string& p : LumaroTest::FrameProblems(named.Out, 80, frames)) ADD_FAILURE() << p;
   EXPECT_EQ(frames, 2) << "the window before and after";
+}
+
+// An import refuses a text it cannot write before it writes anything, naming the character that
+// stops it; a text given by a program (not read from a file, which is checked as it is read)
+// can be no UTF-8 at all.
+TEST(ImportEntries, NamesTheCharacterOfATextItCannotWrite) {
+  const struct {
+    std::string Target;
+    const char* CodePage;
+    const char* Message;
+  } cases[] = {
+      {"Schlie\xC3\x9F"
+       "en \xFF",
+       "windows-1252",
+       "cannot import \"t.po\": line 7, key sdxBtnClose: byte 0xFF (character 11 of the text) is no valid UTF-8; "
+       "nothing written"},
+      {"abcdefgh\xE2\x82\xAC\xC3", "windows-1252", "byte 0xC3 (character 10 of the text) is no valid UTF-8"},
+      {"\xC3\xA4\xC3\xB6 \xE2\x82\xAC", "ISO-8859-1",
+       "line 7, key sdxBtnClose: \"\xE2\x82\xAC\" (U+20AC) (character 4 of the text) has no equivalent in ISO-8859-1; "
+       "nothing written"},
+  };
+  for (const auto& c : cases) {
+    Engine::Exchange::TExchangeFile in;
+    Engine::Exchange::TEntry e;
+    e.Key = "sdxBtnClose";
+    e.Source = "Close";
+    e.Target = c.Target;
+    e.Line = 7;
+    in.Entries.push_back(e);
+    Inifiles::TMemIniFile document("");
+    try {
+      Engine::Exchange::ImportEntries(in, "t.po", c.CodePage, false, document);
+      ADD_FAILURE() << "imported " << testing::PrintToString(c.Target);
+    } catch (const Engine::Errors::EToolError& error) {
+      EXPECT_THAT(std::string(error.Message().str()), testing::HasSubstr(c.Message));
+      EXPECT_EQ(error.ExitCode(), 1);
+    }
+    Classes::TStringList lines;
+    document.GetStrings(lines);
+    EXPECT_EQ(lines.Count(), 0) << "nothing written";
+  }
 }
 
 }  // namespace

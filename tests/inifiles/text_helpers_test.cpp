@@ -3,10 +3,12 @@
 #include "Streaming.h"
 #include "SysUtils.h"
 #include "TextEscape.h"
+#include "ValidUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -127,5 +129,52 @@ INSTANTIATE_TEST_SUITE_P(Parts, FormStringParts,
                                          TFormStringCase{{13, ""s, 10}, "#13#10"},
                                          TFormStringCase{{"a"s, 13, 10, "b"s}, "'a'#13#10'b'"},
                                          TFormStringCase{{0, 255}, "#0#255"}));
+
+// Where UTF-8 first goes wrong: the ASCII runs passed a word at a time must not step over a bad
+// byte at any position within or across a word, nor split a character that straddles one.
+TEST(FirstInvalidUtf8, IsTheFirstByteStartingNoWellFormedCharacter) {
+  constexpr std::size_t None = std::string_view::npos;
+  const struct {
+    std::string Text;
+    std::size_t Expected;
+  } cases[] = {
+      {"", None},
+      {"abcdefgh", None},
+      {"abcdefghijklmnopq", None},
+      {"abcdefg\xC3\xA4", None},               // ä across the end of the first word
+      {"abcdefghijklmno\xE2\x82\xAC!", None},  // € across the end of the second
+      {"\xFF", 0},
+      {"abcdefg\xFF", 7},
+      {"abcdefgh\xFF", 8},
+      {"abcdefghijklmnop\x80", 16},    // a lone continuation byte
+      {"abcdefg\xC3", 7},              // cut off at the end
+      {"abcdefgh\xE0\x80\x80xyz", 8},  // overlong
+      {"ab\xED\xA0\x80", 2},           // a surrogate
+      {"a\xF4\x90\x80\x80", 1},        // beyond U+10FFFF
+      {"\xC3\xA4\xC3(abcdefgh", 2},    // a lead byte without its continuation
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Textescape::FirstInvalidUtf8(c.Text), c.Expected) << testing::PrintToString(c.Text);
+}
+
+TEST(FirstInvalidUtf8, AgreesWithAnOracleOnMixedTexts) {
+  // Pieces that make ASCII runs of every length, whole characters and broken ones.
+  const std::string pieces[] = {
+      "a",    "bcdefgh", "0123456789abcdef", "\xC3\xA4",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\x80", "\xC3",    "\xE0\x80",         "\xED\xA0\x80", "\xFF",         "\n"};
+  std::mt19937 random(20270104);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 8); n > 0; --n) text += pieces[random() % std::size(pieces)];
+    // The oracle's answer: the end of the longest well-formed prefix, or none where all of it is.
+    std::size_t expected = std::string_view::npos;
+    if (!LumaroTest::ValidUtf8(text)) {
+      expected = 0;
+      for (std::size_t i = 0; i <= text.size(); ++i)
+        if (LumaroTest::ValidUtf8(std::string_view(text).substr(0, i))) expected = i;
+    }
+    ASSERT_EQ(Textescape::FirstInvalidUtf8(text), expected) << testing::PrintToString(text);
+  }
+}
 
 }  // namespace
