@@ -122,6 +122,12 @@ TEST(ImportEntries, NamesTheCharacterOfATextItCannotWrite) {
   };
   for (const auto& c : cases) {
     Engine::Exchange::TExchangeFile in;
+    Engine::Exchange::TEntry good;  // before the one refused: written neither
+    good.Key = "sdxBtnOK";
+    good.Source = "OK";
+    good.Target = "Gut";
+    good.Line = 3;
+    in.Entries.push_back(good);
     Engine::Exchange::TEntry e;
     e.Key = "sdxBtnClose";
     e.Source = "Close";
