@@ -5,10 +5,11 @@
 // give the same answers for every buffer.
 #pragma once
 
+#include "CaseFold.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -171,17 +172,9 @@ template <bool Vector = UseVectorScan>
     if (text.size() < 16 && text.size() >= 4) {
       const char* const p = text.data();
       const std::size_t n = text.size();
-      std::uint64_t a = 0, b = 0;
-      if (n >= 8) {
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-      } else {
-        std::uint32_t a4, b4;
-        std::memcpy(&a4, p, 4);
-        std::memcpy(&b4, p + n - 4, 4);
-        a = a4 | 0x2020202000000000ull;  // blanks never match
-        b = b4 | 0x2020202000000000ull;
-      }
+      constexpr std::uint64_t HighBlanks = 0x2020202000000000ull;  // blanks never match
+      const std::uint64_t a = n >= 8 ? Load64(p) : Load32(p) | HighBlanks;
+      const std::uint64_t b = n >= 8 ? Load64(p + n - 8) : Load32(p + n - 4) | HighBlanks;
       return WordHasByte(a, '\r') || WordHasByte(a, '\n') || WordHasByte(b, '\r') || WordHasByte(b, '\n');
     }
     if (text.size() >= 16) {
