@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -321,7 +322,8 @@ TEST_F(IdeSessionTest, TheReplaceQuestionIsWrappedAndQuotedOnce) {
 }
 
 // On a terminal (a pseudo-terminal here) the host edits lines: Tab completes commands, class and
-// property names, the Up key brings back the last line; Ctrl-D ends the session.
+// property names, the Up key brings back the last line; Ctrl-D ends the session. Keys are typed
+// as a person types them: once the prompt is shown and the editor has the terminal.
 TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -334,6 +336,16 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
     _exit(127);
   }
   std::string transcript;
+  // Reads what is there, waiting up to 100 ms for it; false once the terminal has closed.
+  auto readSome = [&] {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    transcript.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  };
   // Where `wanted` appears after the first `after` (npos: not yet).
   auto found = [&](const std::string& wanted, const std::string& after) {
     const std::size_t from = after.empty() ? 0 : transcript.find(after);
@@ -342,20 +354,22 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
   // Reads until `wanted` has appeared after `after` (or 30 s pass: CI's machines can be slow),
   // keeping everything read.
   auto readUntil = [&](const std::string& wanted, const std::string& after = "") {
-    for (int waited = 0; found(wanted, after) == std::string::npos && waited < 30000;) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) {
-        waited += 100;
-        continue;
-      }
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      transcript.append(buffer, static_cast<std::size_t>(n));
-    }
+    for (int waited = 0; found(wanted, after) == std::string::npos && waited < 30000; waited += 100)
+      if (!readSome()) break;
     return found(wanted, after) != std::string::npos;
   };
+  // The editor has the terminal once it is out of line mode (the pseudo-terminal's settings are
+  // those of the host's side).
+  auto editing = [&] {
+    termios mode{};
+    for (int waited = 0; waited < 30000; waited += 100) {
+      if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+      if (!readSome()) break;
+    }
+    return false;
+  };
   auto type = [&](const std::string& keys) {
+    ASSERT_TRUE(editing()) << "the editor never took the terminal\n" << transcript;
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   };
   ASSERT_TRUE(readUntil("> ")) << transcript;
@@ -378,36 +392,23 @@ TEST_F(IdeSessionTest, OnATerminalLinesAreEditedWithHistoryAndCompletion) {
   type("\x1B[A\x1B[A\x1B[A\r");  // three times up: the get
   EXPECT_TRUE(readUntil("BtnCancel = 'Abbrechen'")) << transcript;
   EXPECT_EQ(transcript.find("unknown command"), std::string::npos) << transcript;
-  // Ctrl-D once the prompt is back, as a person types it. Typed while the host still runs the line
-  // before, it reaches a terminal in its line mode, which takes it as the end of that input and
-  // hands the editor a NUL byte instead. On a loaded machine a Ctrl-D at the prompt was still lost
-  // once in a while (the cause is not known): as a person would, the test presses it again after
-  // two seconds without an end, and still requires that Ctrl-D ends the session.
+  // A NUL is what the terminal hands on of a Ctrl-D typed while it was still in line mode; it
+  // must not take the meaning of the key after it. Then one Ctrl-D ends the session.
   ASSERT_TRUE(readUntil("> ", "BtnCancel = 'Abbrechen'")) << transcript;
+  type(std::string(1, '\0'));
   type("\x04");
-  // A host that missed the Ctrl-D (a line left half typed) is a failure, not a hung test run.
   int status = 0;
   pid_t ended = 0;
-  int presses = 1;
-  for (int waited = 0; (ended = waitpid(child, &status, WNOHANG)) == 0 && waited < 30000; waited += 50) {
-    pollfd p{master, POLLIN, 0};
-    char buffer[4096];
-    if (poll(&p, 1, 50) > 0) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0)
-        usleep(50000);
-      else
-        transcript.append(buffer, static_cast<std::size_t>(n));  // what came after, for a failure's message
-    }
-    if (waited > 0 && waited % 2000 == 0 && write(master, "\x04", 1) == 1) ++presses;  // it may end meanwhile
-  }
+  for (int waited = 0; (ended = waitpid(child, &status, WNOHANG)) == 0 && waited < 30000; waited += 100)
+    if (!readSome()) usleep(100000);  // what came after, for a failure's message
   if (ended == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    ADD_FAILURE() << "the host did not end on Ctrl-D, pressed " << presses << " times\n" << transcript;
+    ADD_FAILURE() << "the host did not end on Ctrl-D\n" << transcript;
   }
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << transcript;
+  EXPECT_EQ(transcript.find('\a'), std::string::npos) << "no key was refused\n" << transcript;
 }
 
 // Every dialog the host draws is a closed frame of at most 80 columns, with translations in the
