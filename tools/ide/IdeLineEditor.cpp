@@ -1,13 +1,9 @@
 #include "IdeLineEditor.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <memory>
-
-#include <unistd.h>
 
 #include <editline/readline.h>
 
@@ -33,32 +29,15 @@ char** Complete(const char* text, int start, int) {
   return Matches.empty() ? nullptr : rl_completion_matches(text, NextMatch);
 }
 
-// The next key, a character of the locale's encoding, as libedit's own reader decodes it (an
-// invalid byte is dropped), except NUL. A terminal turns a Ctrl-D typed while it is still in line
-// mode (the host runs the line before, or libedit has shown the prompt but not yet switched the
-// terminal) into a NUL once the editor switches it. libedit takes a NUL as the start of a key
-// sequence and inserts the next key as text, so the next Ctrl-D would never end the session. A
-// NUL has no meaning in a command line: it is dropped, and a Ctrl-D pressed again is a Ctrl-D.
-int ReadKey(FILE* stream) {
-  constexpr std::size_t invalid = static_cast<std::size_t>(-1), incomplete = static_cast<std::size_t>(-2);
-  std::mbstate_t state{};
-  bool pending = false;  // bytes of a character read, more to come
-  for (;;) {
-    char byte = 0;
-    const ssize_t n = read(fileno(stream), &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != 1) return EOF;
-    wchar_t key = 0;
-    std::size_t used = std::mbrtowc(&key, &byte, 1, &state);
-    if (used == invalid && pending) {  // the byte that broke a character may start the next
-      state = {};
-      used = std::mbrtowc(&key, &byte, 1, &state);
-    }
-    pending = used == incomplete;
-    if (used == invalid) state = {};
-    if (used == invalid || pending || key == L'\0') continue;
-    return static_cast<int>(key);
-  }
+// A Ctrl-D typed while the terminal is still in line mode (the host runs the line before, or
+// libedit has shown the prompt but not yet switched the terminal) reaches the editor as a NUL
+// once it switches. libedit binds NUL as it binds the terminal's special characters that its raw
+// mode turns off (their value is NUL here): as "insert the next key as it is", so the next Ctrl-D
+// would go into the line as text and never end the session. Before each line NUL gets its emacs
+// meaning back, set the mark, which changes nothing a person sees.
+int BindNulBeforeEachLine() {
+  rl_parse_and_bind("bind ^@ em-set-mark");
+  return 0;
 }
 
 }  // namespace
@@ -68,12 +47,13 @@ TLineEditor::TLineEditor(TCompleter completer) : FCompleter(std::move(completer)
   Completer = &FCompleter;
   rl_attempted_completion_function = Complete;
   rl_completion_append_character = ' ';
-  rl_getc_function = ReadKey;
+  rl_pre_input_hook = BindNulBeforeEachLine;
   using_history();
 }
 
 TLineEditor::~TLineEditor() {
   rl_attempted_completion_function = nullptr;
+  rl_pre_input_hook = nullptr;
   Completer = nullptr;
   clear_history();
 }
